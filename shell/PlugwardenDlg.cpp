@@ -92,6 +92,7 @@ BEGIN_MESSAGE_TABLE(CPlugwardenDlg, CDialog)
     ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
     ON_MESSAGE(WM_TASKBAR_BACK, OnTaskbarBack)
     ON_MESSAGE(WM_UNINSTALLER_FOUND, OnUninstallerFound)
+    ON_MESSAGE(WM_BRING_FORWARD, OnBringForward)
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -326,6 +327,15 @@ LRESULT CPlugwardenDlg::OnQueryDragIcon(WPARAM, LPARAM)
 LRESULT CPlugwardenDlg::OnTaskbarBack(WPARAM, LPARAM)
 {
     AddTrayIcon();
+    return 0;
+}
+
+LRESULT CPlugwardenDlg::OnBringForward(WPARAM panel, LPARAM)
+{
+    if (panel < PanelInformation || panel > PanelCount)
+        return 0;
+    RestoreAndRaise();
+    ShowPanel(static_cast<int>(panel));
     return 0;
 }
 

@@ -28,6 +28,10 @@ extern NOTIFYICONDATAA TrayIconData;
 
 // Message of the notification-area icon (the first user message plus 1).
 constexpr UINT WM_TRAY_ICON = WM_USER + 1;
+// Posted to the main window by a worker that wants the user's attention:
+// wParam is the panel number to come forward on. Workers never call into
+// the window themselves.
+constexpr UINT WM_BRING_FORWARD = WM_APP + 16;
 
 enum PanelNumber {
     PanelInformation = 1,
@@ -94,6 +98,7 @@ private:
     LRESULT OnQueryDragIcon(WPARAM, LPARAM);
     LRESULT OnTaskbarBack(WPARAM, LPARAM);
     LRESULT OnUninstallerFound(WPARAM, LPARAM);
+    LRESULT OnBringForward(WPARAM panel, LPARAM);
 
     void OnTrayIcon(LPARAM mouseMessage);
     void ShowTrayMenu();
