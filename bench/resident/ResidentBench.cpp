@@ -206,21 +206,63 @@ void Stop(Program& program, UINT message, WPARAM wParam)
     CloseHandle(program.process.hThread);
 }
 
-// No autorun question, and no update check due today.
-void AnswerStartupQuestions()
-{
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\tarnwick", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, "autorun", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
-    SYSTEMTIME today;
-    GetLocalTime(&today);
-    const std::string day = std::to_string(today.wDay);
-    RegSetValueExA(key, "lastcheck", 0, REG_SZ, reinterpret_cast<const BYTE*>(day.c_str()),
-                   static_cast<DWORD>(day.size() + 1));
-    RegCloseKey(key);
-}
+// The two settings start-up reads; put back as they were when the run ends.
+class StartupSettings {
+public:
+    // No autorun question, and no update check due today.
+    StartupSettings()
+    {
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\tarnwick", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
+                            nullptr) != ERROR_SUCCESS) {
+            m_key = nullptr;
+            return;
+        }
+        SYSTEMTIME today;
+        GetLocalTime(&today);
+        m_autorun.Set(m_key, "autorun", "1");
+        m_lastCheck.Set(m_key, "lastcheck", std::to_string(today.wDay));
+    }
+    ~StartupSettings()
+    {
+        if (m_key == nullptr)
+            return;
+        m_autorun.Restore(m_key);
+        m_lastCheck.Restore(m_key);
+        RegCloseKey(m_key);
+    }
+    StartupSettings(const StartupSettings&) = delete;
+    StartupSettings& operator=(const StartupSettings&) = delete;
+
+private:
+    struct Value {
+        const char* name = nullptr;
+        bool existed = false;
+        std::string old;
+        void Set(HKEY key, const char* valueName, const std::string& value)
+        {
+            name = valueName;
+            char buffer[100];
+            DWORD length = sizeof buffer;
+            existed = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &length) ==
+                      ERROR_SUCCESS;
+            if (existed)
+                old.assign(buffer, length);
+            RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>(value.size() + 1));
+        }
+        void Restore(HKEY key) const
+        {
+            if (!existed)
+                RegDeleteValueA(key, name);
+            else
+                RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(old.data()),
+                               static_cast<DWORD>(old.size()));
+        }
+    };
+    HKEY m_key = nullptr;
+    Value m_autorun;
+    Value m_lastCheck;
+};
 
 // An idle program may use no CPU at all in the period.
 std::string Ratio(double resident, double bare)
@@ -262,7 +304,7 @@ int main(int argc, char** argv)
         std::printf("cannot copy the programs into %s\n", folder.c_str());
         return 1;
     }
-    AnswerStartupQuestions();
+    const StartupSettings settings;
 
     int rc = 1;
     if (Start(bare, folder) && Start(resident, folder) && WaitUntilIdle(bare) && WaitUntilIdle(resident)) {
