@@ -1,11 +1,12 @@
 #include "panels/usb/Immunity.h"
 
+#include "panels/usb/AlertSound.h"
+
 #include "drives/DriveDiscovery.h"
 #include "panels/usb/ToolsPanelRes.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 
-#include <mmsystem.h>
 
 const char RegistryAccessErrorText[] =
     "Plugwarden failed in accessing the registry.\r\n"
@@ -92,11 +93,6 @@ void WriteAutorunPolicy(HKEY root, const std::string& key, DWORD value)
 
 } // namespace
 
-void PlayAlarmSound()
-{
-    PlaySoundA(MAKEINTRESOURCEA(IDR_TOOLS_ALARM_SOUND), GetModuleHandleA(nullptr), SND_RESOURCE | SND_ASYNC);
-}
-
 std::vector<std::string> ImmunityDriveRoots(const DrivePlatform& platform)
 {
     std::vector<std::string> roots;
@@ -122,7 +118,7 @@ ImmunityScope ComputerImmunityScope()
 
 void ImmunizeDrive(const std::string& root)
 {
-    ImmunizeDrive(root, PlayAlarmSound);
+    ImmunizeDrive(root, PlayAlertSound);
 }
 
 void ImmunizeDrive(const std::string& root, const std::function<void()>& alarm)
@@ -149,7 +145,7 @@ void ImmunizeDrive(const std::string& root, const std::function<void()>& alarm)
 
 void CancelDriveImmunity(const std::string& root)
 {
-    CancelDriveImmunity(root, PlayAlarmSound);
+    CancelDriveImmunity(root, PlayAlertSound);
 }
 
 void CancelDriveImmunity(const std::string& root, const std::function<void()>& alarm)

@@ -5,6 +5,8 @@
 // passes in silence, so nothing returns a result.
 #pragma once
 
+#include "panels/usb/AlertSound.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -28,9 +30,6 @@ constexpr char ImmunityFolderName[] = "AUTORUN.INF";
 constexpr char GuardFolderName[] = "\\morvane..\\";
 constexpr char ReadMeFileName[] = "\\ReadMe.txt";
 
-// The alarm sound: wave resource 167 of the program, played asynchronously.
-void PlayAlarmSound();
-
 // Where the immunity operations act. The default is the real computer: the
 // removable and fixed drives present now and the current user's policy key.
 struct ImmunityScope {
@@ -39,7 +38,7 @@ struct ImmunityScope {
     HKEY policyRoot = HKEY_CURRENT_USER;
     std::string policyKey = AutorunPolicyKey;
     // Played when an autorun file has been deleted; none when empty.
-    std::function<void()> alarm = PlayAlarmSound;
+    std::function<void()> alarm = PlayAlertSound;
 };
 
 ImmunityScope ComputerImmunityScope();
