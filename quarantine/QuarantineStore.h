@@ -39,7 +39,7 @@ enum ScrambleResult {
     // cannot be created (it exists, or its folder is missing) or written.
     ScramblePlainFailed = 3,
     // Quarantining: the quarantine file cannot be created (it exists, or its
-    // folder is missing) or written. Restoring: it cannot be opened or read.
+    // folder is missing), written, flushed or closed. Restoring: it cannot be opened or read.
     ScrambleQuarantineFailed = 4,
     // Restoring: the file has no readable header. Code 5 is not used: every
     // file is wrapped, one that begins with the signature as well.
