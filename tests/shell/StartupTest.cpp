@@ -235,6 +235,24 @@ TEST_F(StartupTest, SkinEngineIsCalledAtStartAndExit)
     EXPECT_EQ(expected, Lines(m_folder / "skin-calls.txt"));
 }
 
+// Listing an empty card-reader slot must never raise the system's "no disk"
+// box: the program turns critical-error boxes off as it starts.
+TEST_F(StartupTest, CriticalErrorBoxesAreOff)
+{
+    const std::string program = Install("Plugwarden.exe");
+    ASSERT_TRUE(CopyFileA(BuildPath(SKIN_LOAD_DLL).c_str(), (m_folder / "SkinLoad.dll").c_str(), FALSE));
+    Started started;
+    EndWhenDone ender{started};
+    ASSERT_TRUE(Start(program, &started));
+    const std::vector<std::string> lines = Lines(m_folder / "error-mode.txt");
+    ASSERT_EQ(1u, lines.size());
+    const UINT mode = static_cast<UINT>(std::stoul(lines[0]));
+    EXPECT_EQ(static_cast<UINT>(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX),
+              mode & (SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX))
+        << mode;
+    EXPECT_TRUE(Quit(started));
+}
+
 TEST_F(StartupTest, RunsWithoutSkinEngine)
 {
     Started started;
