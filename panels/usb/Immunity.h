@@ -61,8 +61,8 @@ void CancelImmunity(const ImmunityScope& scope);
 void ImmunizeDrive(const std::string& root);
 void ImmunizeDrive(const std::string& root, const std::function<void()>& alarm);
 // Removes what ImmunizeDrive made on R (an autorun file there is deleted with
-// a warning). A ReadMe.txt is deleted only when it holds the program's own
-// text; folders are removed only when empty.
+// a warning). The guard folder and ReadMe.txt go whoever made them; the
+// AUTORUN.INF folder is removed only when it is then empty.
 void CancelDriveImmunity(const std::string& root);
 void CancelDriveImmunity(const std::string& root, const std::function<void()>& alarm);
 
