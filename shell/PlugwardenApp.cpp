@@ -24,25 +24,6 @@ using ExitSkinProc = void(__cdecl*)();
 
 } // namespace
 
-bool CPlugwardenApp::HandOverToRunningCopy()
-{
-    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, AppName().c_str());
-    if (GetLastError() != ERROR_ALREADY_EXISTS)
-        return false; // the handle stays open as long as this copy runs
-    if (semaphore != nullptr)
-        CloseHandle(semaphore);
-    for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window != nullptr;
-         window = GetWindow(window, GW_HWNDNEXT)) {
-        if (GetPropA(window, AppName().c_str()) != nullptr) {
-            ShowWindow(window, SW_RESTORE);
-            SetForegroundWindow(window);
-            SetForegroundWindow(GetLastActivePopup(window));
-            break;
-        }
-    }
-    return true;
-}
-
 void CPlugwardenApp::LoadSkinEngine(const std::string& programFolder)
 {
     m_skinLibrary = LoadLibraryA((programFolder + SkinLibraryName).c_str());
@@ -58,7 +39,7 @@ void CPlugwardenApp::LoadSkinEngine(const std::string& programFolder)
 
 bool CPlugwardenApp::InitInstance()
 {
-    if (HandOverToRunningCopy())
+    if (HandOverToRunningCopy(AppName()))
         return false;
 
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS};

@@ -11,8 +11,6 @@ public:
     int ExitInstance() override;
 
 private:
-    // Brings the running copy's main window forward; true when this is a second copy.
-    bool HandOverToRunningCopy();
     void LoadSkinEngine(const std::string& programFolder);
 
     HMODULE m_skinLibrary = nullptr;
