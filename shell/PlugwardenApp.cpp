@@ -4,10 +4,14 @@
 #include "shell/PlugwardenApp.h"
 
 #include "framework/MessageBox.h"
+#include "framework/Strings.h"
+#include "framework/Thread.h"
 #include "quarantine/QuarantineStore.h"
 #include "shell/PlugwardenDlg.h"
 #include "shell/Settings.h"
 #include "shell/ShellRes.h"
+#include "update/UpdateCheck.h"
+#include "update/WebCheckRes.h"
 
 #include <commctrl.h>
 
@@ -23,6 +27,21 @@ using LoadSkinProc = void(__cdecl*)(const char* path);
 using ExitSkinProc = void(__cdecl*)();
 
 } // namespace
+
+CPlugwardenApp::CPlugwardenApp() : m_webCheck(PlaceAboveTaskbar) {}
+
+void CPlugwardenApp::StartUpdateCheck(const std::string& programFolder)
+{
+    auto* job = new UpdateCheckJob;
+    job->url = LoadResString(IDS_UPDATE_URL);
+    job->programFolder = programFolder;
+    job->ownVersion = LoadResString(IDS_OWN_VERSION);
+    job->defaultChange = LoadResString(IDS_DEFAULT_CHANGE);
+    job->agent = AppName();
+    job->dialog = m_webCheck;
+    if (BeginWorkerThread(UpdateCheckThreadProc, job) == 0)
+        delete job;
+}
 
 void CPlugwardenApp::LoadSkinEngine(const std::string& programFolder)
 {
@@ -61,8 +80,8 @@ bool CPlugwardenApp::InitInstance()
         const bool checkDue = IsUpdateCheckDue(settings);
         WSADATA winsock;
         m_socketsReady = WSAStartup(MAKEWORD(2, 2), &winsock) == 0;
-        // The check itself is started here once the update check exists.
-        (void)checkDue;
+        if (m_socketsReady && checkDue && m_webCheck.GetSafeHwnd() != nullptr)
+            StartUpdateCheck(programFolder);
         RegCloseKey(settings);
     }
 

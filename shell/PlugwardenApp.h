@@ -7,11 +7,14 @@
 
 class CPlugwardenApp : public CApplication {
 public:
+    CPlugwardenApp();
+
     bool InitInstance() override;
     int ExitInstance() override;
 
 private:
     void LoadSkinEngine(const std::string& programFolder);
+    void StartUpdateCheck(const std::string& programFolder);
 
     HMODULE m_skinLibrary = nullptr;
     CNoticeDlg m_notice;

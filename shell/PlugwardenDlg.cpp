@@ -6,6 +6,7 @@
 #include "framework/Strings.h"
 #include "framework/Thread.h"
 #include "shell/ShellRes.h"
+#include "update/LaunchUpdater.h"
 
 #include <dbt.h>
 #include <mmsystem.h>
@@ -293,7 +294,9 @@ void CPlugwardenDlg::OnAcquireImmunity()
 
 void CPlugwardenDlg::OnUpdateNow()
 {
-    // Handing over to the updater comes with the update check.
+    // The updater replaces this program's files: end without the quit question.
+    if (LaunchUpdater())
+        CDialog::OnCancel();
 }
 
 void CPlugwardenDlg::OnQuit()
