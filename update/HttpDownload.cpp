@@ -267,9 +267,25 @@ int ProgressPercent(ULONGLONG received, ULONGLONG length)
         return 100;
     if (length <= ~0ULL / 100)
         return static_cast<int>(received * 100 / length);
-    // Lengths this large cannot be multiplied by 100 in 64 bits.
-    const ULONGLONG percent = received / (length / 100);
-    return percent >= 100 ? 99 : static_cast<int>(percent);
+    // Too long to multiply by 100 in 64 bits: two steps of long division,
+    // each digit counted by adding the remainder ten times modulo the length.
+    int percent = 0;
+    ULONGLONG remainder = received;
+    for (int place = 0; place < 2; ++place) {
+        int digit = 0;
+        ULONGLONG sum = 0;
+        for (int k = 0; k < 10; ++k) {
+            if (sum >= length - remainder) {
+                sum -= length - remainder;
+                ++digit;
+            } else {
+                sum += remainder;
+            }
+        }
+        percent = percent * 10 + digit;
+        remainder = sum;
+    }
+    return percent;
 }
 
 std::string InternetErrorText(DWORD error)
