@@ -93,9 +93,12 @@ std::string WaitForText(HWND dialog, int id, const std::string& text)
 
 std::string ListLine(HWND dialog)
 {
-    char line[256] = {};
-    SendDlgItemMessageA(dialog, ComponentsControl, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
-    return line;
+    // The wide query: the ANSI one is not carried whole across processes.
+    wchar_t line[256] = {};
+    SendDlgItemMessageW(dialog, ComponentsControl, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
+    char narrow[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, line, -1, narrow, sizeof narrow, nullptr, nullptr);
+    return narrow;
 }
 
 void Press(HWND dialog, int id)
