@@ -194,17 +194,17 @@ void CUpdaterDlg::CheckVersion()
     // Anything but a whole 200 answer is a failure, so that an error page
     // never reads as "no newer version".
     if (report.result != DownloadResult::Completed) {
-        ShowStatus(LoadResString(IDS_CONNECTING_FAILED));
         SetState(State::Start);
+        ShowStatus(LoadResString(IDS_CONNECTING_FAILED));
         return;
     }
     m_newVersion = ReadProfileText(request.target, m_programName, "VERSION", m_version);
     if (m_newVersion != m_version) {
-        ShowStatus(FormatResString(IDS_NEW_UPDATE, m_programName.c_str(), m_newVersion.c_str()));
         SetState(State::Ready);
+        ShowStatus(FormatResString(IDS_NEW_UPDATE, m_programName.c_str(), m_newVersion.c_str()));
     } else {
-        ShowStatus(LoadResString(IDS_LATEST));
         SetState(State::Latest);
+        ShowStatus(LoadResString(IDS_LATEST));
     }
 }
 
@@ -364,19 +364,20 @@ LRESULT CUpdaterDlg::OnProgress(WPARAM percent, LPARAM)
 
 LRESULT CUpdaterDlg::OnFilesDone(WPARAM outcome, LPARAM left)
 {
+    // The status comes last: once it shows, the button is already in its new state.
     if (outcome == FilesReplaced) {
         SendDlgItemMessageA(*this, IDC_UPDATER_COMPONENTS, LB_DELETESTRING, 0, 0);
         SendDlgItemMessageA(*this, IDC_UPDATER_COMPONENTS, LB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>((m_programName + " " + m_newVersion).c_str()));
-        ShowStatus(LoadResString(IDS_UPDATE_COMPLETED));
         DeleteFileA((m_iniFolder + UpdateIniName).c_str());
         SetState(State::Completed);
+        ShowStatus(LoadResString(IDS_UPDATE_COMPLETED));
         return 0;
     }
     // "update.ini" stays, so that "Update" can be pressed again.
+    SetState(State::Ready);
     if (outcome == FilesLeft)
         ShowStatus(FormatResString(IDS_FILES_LEFT, static_cast<int>(left)));
-    SetState(State::Ready);
     return 0;
 }
 

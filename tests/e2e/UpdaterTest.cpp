@@ -248,6 +248,45 @@ TEST_F(UpdaterTest, RefusesAHostileFileNameAndWritesNothing)
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
 }
 
+TEST_F(UpdaterTest, AFileInUseKeepsTheUpdateOpen)
+{
+    m_server.Serve("/update/update.ini",
+                   HttpTestServer::Response(200, "[Plugwarden]\r\nVERSION=5.0.0.81\r\n"
+                                                 "FILE0=/update/files/SkinLoad.dll\r\n"
+                                                 "FILE1=/update/files/readme.txt\r\n"));
+    m_server.Serve("/update/files/SkinLoad.dll", HttpTestServer::Response(200, "new skin"));
+    m_server.Serve("/update/files/readme.txt", HttpTestServer::Response(200, "new readme"));
+    ASSERT_TRUE(WriteTestFile(m_program + "SkinLoad.dll", "old skin"));
+    HANDLE inUse = CreateFileA((m_program + "SkinLoad.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, inUse);
+    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", m_server.Url("/update/update.ini")));
+    HANDLE updater = nullptr;
+    HWND dialog = UpdaterWindow(&updater);
+    ASSERT_NE(nullptr, dialog);
+    Press(dialog, IDOK);
+    ASSERT_EQ("Update", WaitForText(dialog, IDOK, "Update"));
+    Press(dialog, IDOK);
+    const std::string left = "Update not completed: 1 file(s) still wait as .upg";
+    EXPECT_EQ(left, WaitForText(dialog, StatusControl, left));
+    CloseHandle(inUse);
+    EXPECT_EQ("Update", Text(GetDlgItem(dialog, IDOK)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
+    EXPECT_EQ("Plugwarden 5.0.0.80", ListLine(dialog));
+    EXPECT_EQ("old skin", FileContent(m_program + "SkinLoad.dll"));
+    EXPECT_EQ("new skin", FileContent(m_program + "SkinLoad.dll.upg"));
+    EXPECT_EQ("new readme", FileContent(m_program + "readme.txt")) << "the next file was still done";
+    EXPECT_TRUE(Exists(m_program + "update.ini")) << "kept for another try";
+
+    // Once the file is free, pressing Update again finishes the job.
+    Press(dialog, IDOK);
+    EXPECT_EQ("Update completed", WaitForText(dialog, StatusControl, "Update completed"));
+    EXPECT_EQ("new skin", FileContent(m_program + "SkinLoad.dll"));
+    EXPECT_FALSE(Exists(m_program + "SkinLoad.dll.upg"));
+    Press(dialog, IDCANCEL);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+}
+
 TEST_F(UpdaterTest, ErrorPageIsNotTheLatestVersion)
 {
     m_server.Serve("/update/update.ini", HttpTestServer::Response(500, "<html>Server error</html>"));
@@ -281,6 +320,97 @@ TEST_F(UpdaterTest, TwoArgumentsShowTheUsageAndStartNothing)
     PostMessageA(usage, WM_COMMAND, IDOK, 0);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 15000));
     EXPECT_FALSE(Exists(m_program + "started.txt")) << "no restart: the window never existed";
+}
+
+// The main program's "Update Now" (notification-area command 32776) hands over
+// to the updater the way the e2e above starts it.
+class UpdateNowTest : public UpdaterTest {
+protected:
+    void SetUp() override
+    {
+        UpdaterTest::SetUp();
+        // Neither the autorun question nor an update check is what this is about.
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\tarnwick", 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, &m_settings, nullptr));
+        SYSTEMTIME today;
+        GetLocalTime(&today);
+        SetValue("autorun", "1");
+        SetValue("lastcheck", std::to_string(today.wDay));
+        ASSERT_TRUE(CopyFileA(BuildPath(PLUGWARDEN_EXE).c_str(), (m_program + "Plugwarden.exe").c_str(), FALSE));
+    }
+    void TearDown() override
+    {
+        RegDeleteValueA(m_settings, "autorun");
+        RegDeleteValueA(m_settings, "lastcheck");
+        RegCloseKey(m_settings);
+        UpdaterTest::TearDown();
+    }
+    void SetValue(const char* name, const std::string& value)
+    {
+        RegSetValueExA(m_settings, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+    }
+    // Starts the main program and sends it "Update Now"; returns its process.
+    HANDLE StartAndUpdateNow()
+    {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        const std::string program = m_program + "Plugwarden.exe";
+        std::string commandLine = "\"" + program + "\"";
+        if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return nullptr;
+        CloseHandle(process.hThread);
+        m_processes.push_back(process.hProcess);
+        HWND mainWindow = nullptr;
+        for (int i = 0; i < 300 && mainWindow == nullptr; ++i) {
+            Sleep(50);
+            mainWindow = FindWindowA(nullptr, "Thumbfort - tarnwick");
+        }
+        if (mainWindow == nullptr)
+            return nullptr;
+        m_mainWindow = mainWindow;
+        PostMessageA(mainWindow, WM_COMMAND, CommandUpdateNow, 0);
+        HWND notice = WaitForWindow(QuitNotice, true);
+        if (notice == nullptr)
+            return nullptr;
+        PostMessageA(notice, WM_COMMAND, IDOK, 0);
+        return process.hProcess;
+    }
+
+    static constexpr UINT CommandUpdateNow = 32776;
+    static constexpr UINT CommandQuit = 1062;
+    static constexpr const char* QuitNotice =
+        "The program will quit to update.\r\nPlease don't run the program until the update program quit.";
+    HKEY m_settings = nullptr;
+    HWND m_mainWindow = nullptr;
+};
+
+TEST_F(UpdateNowTest, StartsTheUpdaterQuotedAndEnds)
+{
+    ASSERT_TRUE(WriteTestFile(m_program + "Plugrenew.exe", m_stub));
+    HANDLE program = StartAndUpdateNow();
+    ASSERT_NE(nullptr, program);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program, 15000)) << "the main program ends for the updater";
+    std::string started;
+    for (int i = 0; i < 200 && (started = StartedLines()) == "<missing>"; ++i)
+        Sleep(50);
+    EXPECT_EQ("\"" + m_program + "Plugrenew.exe\" Plugwarden 5.0.0.80 http://www.tarnwick.com/update/update.ini\n",
+              started);
+}
+
+TEST_F(UpdateNowTest, MissingUpdaterKeepsTheProgramRunning)
+{
+    ASSERT_TRUE(DeleteFileA((m_program + "Plugrenew.exe").c_str()));
+    HANDLE program = StartAndUpdateNow();
+    ASSERT_NE(nullptr, program);
+    HWND notFound = WaitForWindow("Update program not found!", true);
+    ASSERT_NE(nullptr, notFound);
+    PostMessageA(notFound, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(program, 1000)) << "still running";
+    PostMessageA(m_mainWindow, WM_COMMAND, CommandQuit, 0);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program, 15000));
 }
 
 } // namespace

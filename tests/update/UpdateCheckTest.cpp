@@ -153,6 +153,25 @@ TEST_F(UpdateCheckTest, WorkerFillsAndShowsTheDialogThroughItsMessage)
     EXPECT_FALSE(IsWindowVisible(dialog));
 }
 
+TEST_F(UpdateCheckTest, UpdateButtonWithoutUpdaterHidesTheDialog)
+{
+    // This test program's folder holds no updater.
+    std::vector<std::string> shown;
+    const MessageBoxAnswerer previous = SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+        shown.push_back(text);
+        return IDOK;
+    });
+    CWebCheckDlg dialog(nullptr);
+    ASSERT_TRUE(dialog.Create());
+    ShowWindow(dialog, SW_SHOWNOACTIVATE);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_WEBCHECK_UPDATE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(dialog.GetDlgItem(IDC_WEBCHECK_UPDATE)));
+    SetMessageBoxAnswerer(previous);
+    ASSERT_EQ(2u, shown.size());
+    EXPECT_EQ("Update program not found!", shown[1]);
+    EXPECT_FALSE(IsWindowVisible(dialog));
+}
+
 TEST(UpdaterCommandLineTest, QuotesTheUpdaterPath)
 {
     EXPECT_EQ("\"C:\\Program Files\\Thumbfort\\Plugrenew.exe\" Plugwarden 5.0.0.80 "
