@@ -125,6 +125,9 @@ BOOL CUpdaterDlg::OnInitDialog()
     SetWindowPos(*this, nullptr, screen.left + (screen.right - screen.left - width) / 2,
                  screen.top + (screen.bottom - screen.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 
+    SendDlgItemMessageA(*this, IDC_UPDATER_PICTURE, STM_SETIMAGE, IMAGE_BITMAP,
+                        reinterpret_cast<LPARAM>(LoadBitmapA(GetModuleHandleA(nullptr),
+                                                             MAKEINTRESOURCEA(IDB_UPDATER_PICTURE))));
     if (m_session)
         m_connection = ConnectHttp(m_session.Get(), m_url.server, m_url.port);
     SendDlgItemMessageA(*this, IDC_UPDATER_PROGRESS, PBM_SETRANGE32, 0, 100);
@@ -302,6 +305,9 @@ bool CUpdaterDlg::DownloadComponent(const FilesJob& job, HINTERNET connection, c
             }
         });
 
+    // The file has ended: a moving bar stops, full.
+    if (report.result == DownloadResult::Completed || report.result == DownloadResult::ReplaceFailed)
+        PostMessageA(job.dialog, WM_UPDATER_PROGRESS, 100, 0);
     switch (report.result) {
     case DownloadResult::Completed:
         status(FormatResString(IDS_COMPONENT_COMPLETED, object));
