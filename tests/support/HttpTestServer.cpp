@@ -145,7 +145,11 @@ void HttpTestServer::Handle(SOCKET client)
     }
     SendAll(client, answer.bytes);
     if (answer.stall) {
-        // Held open until the server stops (shutdown wakes the recv) or the client gives up.
+        // Held open until the client gives up, the server stops (shutdown
+        // wakes the recv) or ten seconds have passed, so that a client that
+        // waits without limit fails its test soon.
+        DWORD limit = 10000;
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
         while (!m_stopping && recv(client, buffer, sizeof buffer, 0) > 0) {
         }
     }

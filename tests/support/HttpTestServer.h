@@ -15,7 +15,7 @@ class HttpTestServer {
 public:
     struct Answer {
         std::string bytes;  // status line, headers and body, sent as they are
-        bool stall = false; // after the bytes, keep the connection open until the server stops
+        bool stall = false; // after the bytes, keep the connection open (at most ten seconds)
     };
 
     HttpTestServer();  // listens on 127.0.0.1 at a free port
