@@ -7,6 +7,7 @@
 #include "framework/Strings.h"
 #include "framework/Thread.h"
 #include "quarantine/QuarantineStore.h"
+#include "shell/PlaceAboveTaskbar.h"
 #include "shell/PlugwardenDlg.h"
 #include "shell/Settings.h"
 #include "shell/ShellRes.h"
