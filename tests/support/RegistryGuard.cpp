@@ -49,32 +49,44 @@ DWORD ReadRegistryNumber(HKEY root, const std::string& path, const std::string& 
     return number;
 }
 
-RegistryKeyGuard::RegistryKeyGuard(HKEY root, std::string path, REGSAM view)
-    : m_root(root), m_path(std::move(path)), m_view(view)
+namespace {
+
+// The shortest part of `path` that does not exist; empty when all of it does.
+// Never a top key such as "Software": tests only add keys deep down.
+std::string FirstMissingPart(HKEY root, const std::string& path, REGSAM view)
 {
     size_t end = 0;
     while (end != std::string::npos) {
-        end = m_path.find('\\', end + 1);
-        const std::string part = m_path.substr(0, end);
-        if (!RegistryKeyExists(m_root, part, m_view)) {
-            // Never a top key such as "Software": a test only adds keys deep down.
-            if (std::count(part.begin(), part.end(), '\\') >= 2)
-                m_firstMissing = part;
-            break;
-        }
+        end = path.find('\\', end + 1);
+        const std::string part = path.substr(0, end);
+        if (!RegistryKeyExists(root, part, view))
+            return std::count(part.begin(), part.end(), '\\') >= 2 ? part : std::string();
     }
+    return std::string();
+}
+
+void DeleteKeyTree(HKEY root, const std::string& path, REGSAM view)
+{
+    if (path.empty())
+        return;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+        RegDeleteTreeA(key, nullptr);
+        RegCloseKey(key);
+    }
+    RegDeleteKeyExA(root, path.c_str(), view, 0);
+}
+
+} // namespace
+
+RegistryKeyGuard::RegistryKeyGuard(HKEY root, std::string path, REGSAM view)
+    : m_root(root), m_path(std::move(path)), m_view(view), m_firstMissing(FirstMissingPart(m_root, m_path, m_view))
+{
 }
 
 RegistryKeyGuard::~RegistryKeyGuard()
 {
-    if (m_firstMissing.empty())
-        return;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(m_root, m_firstMissing.c_str(), 0, KEY_ALL_ACCESS | m_view, &key) == ERROR_SUCCESS) {
-        RegDeleteTreeA(key, nullptr);
-        RegCloseKey(key);
-    }
-    RegDeleteKeyExA(m_root, m_firstMissing.c_str(), m_view, 0);
+    DeleteKeyTree(m_root, m_firstMissing, m_view);
 }
 
 bool RegistryKeyGuard::Create() const
@@ -135,8 +147,10 @@ RegistryKeySetAside::RegistryKeySetAside(HKEY root, std::string path)
     : m_root(root), m_path(std::move(path)), m_store(SetAsideStore)
 {
     HKEY source = nullptr;
-    if (RegOpenKeyExA(m_root, m_path.c_str(), 0, KEY_ALL_ACCESS, &source) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(m_root, m_path.c_str(), 0, KEY_ALL_ACCESS, &source) != ERROR_SUCCESS) {
+        m_firstMissing = FirstMissingPart(m_root, m_path, 0);
         return;
+    }
     m_existed = true;
     HKEY store = nullptr;
     RegDeleteTreeA(HKEY_CURRENT_USER, m_store.c_str());
@@ -155,16 +169,13 @@ RegistryKeySetAside::RegistryKeySetAside(HKEY root, std::string path)
         RegCloseKey(source);
         m_existed = false;
     }
+    m_firstMissing = FirstMissingPart(m_root, m_path, 0);
 }
 
 RegistryKeySetAside::~RegistryKeySetAside()
 {
-    HKEY left = nullptr;
-    if (RegOpenKeyExA(m_root, m_path.c_str(), 0, KEY_ALL_ACCESS, &left) == ERROR_SUCCESS) {
-        RegDeleteTreeA(left, nullptr);
-        RegCloseKey(left);
-        RegDeleteKeyA(m_root, m_path.c_str());
-    }
+    // What the test made there goes, parents included.
+    DeleteKeyTree(m_root, m_firstMissing, 0);
     if (!m_existed)
         return;
     HKEY store = nullptr;

@@ -63,6 +63,7 @@ private:
     HKEY m_root;
     std::string m_path;
     std::string m_store;
+    std::string m_firstMissing; // once set aside
     bool m_existed = false;
 };
 
