@@ -73,6 +73,48 @@ BOOL CALLBACK MatchMessageBox(HWND window, LPARAM param)
     return FALSE;
 }
 
+// The program's message box showing `text`, or null.
+HWND FindMessageBox(DWORD processId, const std::string& text)
+{
+    MessageBoxSearch search = {processId, text, nullptr};
+    EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+struct PanelControlSearch {
+    int panelMarker; // a control that tells the panel
+    int control;
+    HWND found;
+};
+
+BOOL CALLBACK MatchPanelControl(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<PanelControlSearch*>(param);
+    if (GetDlgItem(window, search->panelMarker) == nullptr || GetDlgItem(window, search->control) == nullptr)
+        return TRUE;
+    search->found = GetDlgItem(window, search->control);
+    return FALSE;
+}
+
+// Control `control` of the panel of the main window that holds `panelMarker`;
+// waits for the panels, which the window makes while it initialises.
+HWND FindPanelControl(HWND mainWindow, int panelMarker, int control)
+{
+    PanelControlSearch search = {panelMarker, control, nullptr};
+    for (int i = 0; i < 200 && search.found == nullptr; ++i) {
+        EnumChildWindows(mainWindow, MatchPanelControl, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr)
+            Sleep(50);
+    }
+    return search.found;
+}
+
+void PressKey(HWND control, WPARAM key)
+{
+    PostMessageA(control, WM_KEYDOWN, key, 1);
+    PostMessageA(control, WM_KEYUP, key, 0xC0000001);
+}
+
 // Waits for the program's message box showing `text` and presses `button`.
 bool AnswerMessageBox(DWORD processId, const std::string& text, int button)
 {
@@ -113,8 +155,23 @@ bool Quit(Started& started)
         TerminateProcess(started.process.hProcess, 1);
     CloseHandle(started.process.hProcess);
     CloseHandle(started.process.hThread);
+    started.process = {};
     return ended;
 }
+
+// Ends a program a failed check left running, so that the next test can start its own.
+struct EndWhenDone {
+    Started& started;
+    ~EndWhenDone()
+    {
+        if (started.process.hProcess == nullptr)
+            return;
+        TerminateProcess(started.process.hProcess, 1);
+        WaitForSingleObject(started.process.hProcess, 5000);
+        CloseHandle(started.process.hProcess);
+        CloseHandle(started.process.hThread);
+    }
+};
 
 std::vector<std::string> Lines(const std::string& path)
 {
@@ -215,6 +272,32 @@ TEST_F(StartupTest, EscapeAsksBeforeQuitting)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started.process.hProcess, 15000));
     CloseHandle(started.process.hProcess);
     CloseHandle(started.process.hThread);
+}
+
+// Real key presses inside panels: Enter and Escape in the shield's threat
+// list do nothing (they once ended the program or asked to quit), and Enter on
+// the information panel's focused help button runs its handler.
+TEST_F(StartupTest, EnterAndEscapeInsideAPanelStayInThePanel)
+{
+    constexpr int ShieldList = 1015, ShieldDeleteAll = 1016, InfoHelp = 1005, InfoFeatures = 1053;
+    Started started;
+    EndWhenDone ender{started};
+    ASSERT_TRUE(Start(Install("Plugwarden.exe"), &started));
+    const DWORD id = started.process.dwProcessId;
+    HWND list = FindPanelControl(started.mainWindow, ShieldDeleteAll, ShieldList);
+    HWND help = FindPanelControl(started.mainWindow, InfoFeatures, InfoHelp);
+    ASSERT_NE(nullptr, list);
+    ASSERT_NE(nullptr, help);
+    PressKey(list, VK_RETURN);
+    PressKey(list, VK_ESCAPE);
+    PressKey(help, VK_RETURN);
+    // The keys are handled in order: once the help's answer shows, the list's
+    // keys are done.
+    ASSERT_TRUE(AnswerMessageBox(id, "Document not found", IDOK)) << "Enter on the help button was lost";
+    EXPECT_EQ(nullptr, FindMessageBox(id, "Do you want to quit?"));
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(started.process.hProcess, &code) && code == STILL_ACTIVE);
+    EXPECT_TRUE(Quit(started));
 }
 
 TEST_F(StartupTest, UninstallerWindowEndsTheProgram)
