@@ -234,8 +234,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_host.Created());
-        m_tmp.Set(m_temp.Path().c_str());
-        m_tempVariable.Set(m_temp.Path().c_str());
         ASSERT_TRUE(CreateDirectoryA((m_temp / "cookies").c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA((m_temp / "recent").c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA((m_temp / "temp").c_str(), nullptr));
