@@ -403,7 +403,9 @@ std::vector<std::string> CleanupFolders()
 
 void SweepFolder(const std::string& folder, const RepairRowSink& report)
 {
-    const DWORD rootAttributes = GetFileAttributesA(folder.c_str());
+    // Asked without the trailing backslash: with it, a link answers for its target.
+    const std::string root = folder.size() > 3 && folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder;
+    const DWORD rootAttributes = GetFileAttributesA(root.c_str());
     if (rootAttributes == INVALID_FILE_ATTRIBUTES || (rootAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return;
     // Folders still to search, the most recently found first: depth first.
