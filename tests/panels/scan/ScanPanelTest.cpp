@@ -269,18 +269,26 @@ TEST_F(ScanPanelTest, NoDriveKeepsTheRowsAndSaysSo)
     EXPECT_EQ("1111", Buttons());
 }
 
-// Stop pressed in the very moment Scan was pressed ends the scan before the
-// walk: the worker never sets the running state itself.
+// Stop pressed before the worker got going ends the scan before the walk:
+// the worker never sets the running state itself.
 TEST_F(ScanPanelTest, StopRightAfterScanIsNotLost)
 {
     TempFolder drive;
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(WriteTestFile(drive / ("f" + std::to_string(i) + ".bat"), "x"));
-    ScanRoots({drive.Path()});
+    // The worker asks for the roots only once Stop was pressed.
+    HANDLE stopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const std::string root = drive.Path();
+    m_panel->SetRootSource([stopped, root] {
+        WaitForSingleObject(stopped, 5000);
+        return std::vector<std::string>{root};
+    });
     Press(IDC_SCAN_START);
     EXPECT_EQ("0100", Buttons());
     Press(IDC_SCAN_STOP);
+    SetEvent(stopped);
     ASSERT_TRUE(PumpMessagesUntil([&] { return !m_panel->IsScanning(); }));
+    CloseHandle(stopped);
     EXPECT_TRUE(Rows(0).empty());
     EXPECT_EQ("No threat found", Status());
     EXPECT_EQ("1111", Buttons());
@@ -316,6 +324,35 @@ TEST_F(ScanPanelTest, StopDuringTheWalkKeepsTheRowsFoundAndCountsThem)
     EXPECT_LE(rows, CScanPanel::RowBatchCount);
     EXPECT_EQ(std::to_string(rows) + " threats found", Status());
     EXPECT_EQ("1111", Buttons());
+}
+
+LRESULT CALLBACK CountRowReports(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR reports)
+{
+    if (message == LVM_SETITEMCOUNT && wParam > 0)
+        ++*reinterpret_cast<int*>(reports);
+    return DefSubclassProc(list, message, wParam, lParam);
+}
+
+// Rows reach the list in batches: a drive full of threats does not send one
+// message per row.
+TEST_F(ScanPanelTest, RowsArriveInBatches)
+{
+    TempFolder drive;
+    constexpr int Threats = 1200;
+    for (int i = 0; i < Threats; ++i)
+        ASSERT_TRUE(WriteTestFile(drive / (std::to_string(i) + ".js"), ""));
+    ScanRoots({drive.Path()});
+    int reports = 0;
+    ASSERT_TRUE(SetWindowSubclass(m_panel->FileList(), CountRowReports, 2, reinterpret_cast<DWORD_PTR>(&reports)));
+    const DWORD start = GetTickCount();
+    Scan();
+    const DWORD elapsed = GetTickCount() - start;
+    RemoveWindowSubclass(m_panel->FileList(), CountRowReports, 2);
+    EXPECT_EQ(static_cast<size_t>(Threats), Rows(0).size());
+    // Full batches, and at most one more per delay that passed.
+    const int most = Threats / static_cast<int>(CScanPanel::RowBatchCount) + 2 +
+                     static_cast<int>(elapsed / CScanPanel::RowBatchDelayMs);
+    EXPECT_LE(reports, most) << "in " << elapsed << " ms";
 }
 
 // A second Scan while one runs is refused: one worker, each file listed once.
