@@ -3,12 +3,14 @@
 // how long Stop takes to end the scan's thread, and whether Delete all of
 // files that share one name takes time in proportion to their number.
 #include "framework/MessageBox.h"
+#include "panels/usb/DriveWalk.h"
 #include "panels/usb/ScanPanel.h"
 #include "panels/usb/ScanPanelRes.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -90,7 +92,7 @@ bool MakeTree()
 
 // The baseline: a walk of the same tree with the fastest listing the platform
 // offers, counting files, judging nothing.
-int BareWalk(const std::string& root)
+int BareWalk(const std::string& root, const char* mask = "*")
 {
     int files = 0;
     std::vector<std::string> pending{root};
@@ -98,7 +100,7 @@ int BareWalk(const std::string& root)
         const std::string folder = pending.back();
         pending.pop_back();
         WIN32_FIND_DATAA entry;
-        HANDLE find = FindFirstFileExA((folder + "*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+        HANDLE find = FindFirstFileExA((folder + mask).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                        FIND_FIRST_EX_LARGE_FETCH);
         if (find == INVALID_HANDLE_VALUE)
             continue;
@@ -231,10 +233,32 @@ double TimedDeleteAll(CScanPanel& panel, int count, int* deleted)
     return time;
 }
 
+// The platform's own part of filling one folder: `count` new files created
+// only-if-new in a fresh folder, as the quarantine creates its files.
+double TimedFolderFill(int count)
+{
+    const std::string folder = std::string(Modules) + "fill\\";
+    RemoveFolderTree(Modules);
+    CreateDirectoryA(Modules, nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const double start = Now();
+    for (int i = 1; i <= count; ++i) {
+        const std::string path = folder + "index.js(" + std::to_string(i) + ").tw";
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+    }
+    const double time = Now() - start;
+    RemoveFolderTree(Modules);
+    return time;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool walkOnly = argc > 1 && std::strcmp(argv[1], "walk") == 0;
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     SetMessageBoxAnswerer([](const std::string&, UINT) { return IDOK; });
@@ -255,16 +279,28 @@ int main()
     panel.SetRootSource([] { return std::vector<std::string>{Tree}; });
 
     BareWalk(Tree); // warms the file system's caches for both
-    std::vector<double> bare, scan;
+    std::vector<double> bare, scan, walk, bareAll;
     int walked = 0;
     int rows = 0;
     for (int round = 0; round < Rounds; ++round) {
-        const double start = Now();
+        double start = Now();
         walked = BareWalk(Tree);
         bare.push_back(Now() - start);
         scan.push_back(TimedScan(panel));
         rows = Rows(panel);
+        if (walkOnly) {
+            start = Now();
+            BareWalk(Tree, "*.*");
+            bareAll.push_back(Now() - start);
+            std::atomic<bool> running(true);
+            start = Now();
+            WalkDrive(Tree, running, [](const std::string&) {});
+            walk.push_back(Now() - start);
+        }
     }
+    if (walkOnly)
+        std::printf("bare walk with *: %.0f ms, with *.*: %.0f ms; WalkDrive alone: %.0f ms; scan: %.0f ms\n",
+                    Median(bare) * 1000, Median(bareAll) * 1000, Median(walk) * 1000, Median(scan) * 1000);
     const double bareRate = walked / Median(bare);
     const double scanRate = walked / Median(scan);
     std::printf("files walked: %d, threat rows: %d (expected %d)\n", walked, rows, Threats);
@@ -272,6 +308,8 @@ int main()
                 bareRate, scanRate, Rounds);
     std::printf("scan/bare walk files-per-second ratio: %.2f (target at least 0.9)\n", scanRate / bareRate);
 
+    if (walkOnly)
+        return 0;
     std::vector<double> stops;
     for (int round = 0; round < StopRounds; ++round) {
         const double latency = StopLatency(panel, 20 + 10 * (round % 10));
@@ -286,16 +324,24 @@ int main()
 
     const int counts[] = {500, 5000};
     double perFile[2] = {};
+    double fillPerFile[2] = {};
     bool allDeleted = true;
     for (int i = 0; i < 2; ++i) {
         int deleted = 0;
         const double time = TimedDeleteAll(panel, counts[i], &deleted);
+        const double fill = TimedFolderFill(counts[i]);
         perFile[i] = time / counts[i];
+        fillPerFile[i] = fill / counts[i];
         allDeleted = allDeleted && deleted == counts[i];
-        std::printf("Delete all of %d files named index.js: %.2f s, %.3f ms per file%s\n", counts[i], time,
-                    perFile[i] * 1000, deleted == counts[i] ? "" : " (NOT ALL DELETED)");
+        std::printf("Delete all of %d files named index.js: %.2f s, %.3f ms per file%s; creating %d new files in one "
+                    "folder: %.3f ms per file\n",
+                    counts[i], time, perFile[i] * 1000, deleted == counts[i] ? "" : " (NOT ALL DELETED)", counts[i],
+                    fillPerFile[i] * 1000);
     }
-    std::printf("Delete all per-file time, 5000 against 500 files: %.2f (linear: about 1)\n", perFile[1] / perFile[0]);
+    std::printf("per-file time, 5000 against 500 files: Delete all %.2f, creating files in one folder %.2f; "
+                "Delete all's growth beyond the platform's: %.2f (linear: about 1)\n",
+                perFile[1] / perFile[0], fillPerFile[1] / fillPerFile[0],
+                (perFile[1] / perFile[0]) / (fillPerFile[1] / fillPerFile[0]));
     DestroyWindow(host);
     return rows == Threats && walked == Files + 1 && allDeleted && !stops.empty() ? 0 : 1;
 }

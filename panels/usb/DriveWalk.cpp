@@ -66,9 +66,9 @@ std::string JoinWalkPath(const std::string& folder, const char* name)
 
 bool MakeSearchPattern(const std::string& folder, std::string* pattern)
 {
-    if (folder.size() + 3 > MaxPathLength)
+    if (folder.size() + 1 > MaxPathLength)
         return false;
-    *pattern = folder + "*.*";
+    *pattern = folder + "*";
     return true;
 }
 

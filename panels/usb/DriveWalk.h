@@ -29,8 +29,9 @@ bool NeedsVerbatimPath(const char* name);
 // uses it: the verbatim form once `name` or a folder above it needs it.
 std::string JoinWalkPath(const std::string& folder, const char* name);
 
-// The search pattern "<folder>*.*" in `pattern`; false, leaving it untouched,
-// when it would be longer than the file system's ANSI calls take.
+// The search pattern "<folder>*" in `pattern`; false, leaving it untouched,
+// when it would be longer than the file system's ANSI calls take. "*" lists
+// what "*.*" lists, without matching every entry's short name against a dot.
 bool MakeSearchPattern(const std::string& folder, std::string* pattern);
 
 // Walks every folder below `root` ("E:\\") depth first, the folders found last

@@ -243,11 +243,11 @@ TEST(DriveWalk, RulesForFoldersNamesAndPatterns)
     EXPECT_EQ("\\\\?\\E:\\dots.\\a.bat", JoinWalkPath("\\\\?\\E:\\dots.\\", "a.bat"));
 
     std::string pattern = "untouched";
-    const std::string longest(MaxPathLength - 3, 'a');
+    const std::string longest(MaxPathLength - 1, 'a');
     EXPECT_TRUE(MakeSearchPattern(longest, &pattern));
-    EXPECT_EQ(longest + "*.*", pattern);
+    EXPECT_EQ(longest + "*", pattern);
     EXPECT_FALSE(MakeSearchPattern(longest + "a", &pattern));
-    EXPECT_EQ(longest + "*.*", pattern);
+    EXPECT_EQ(longest + "*", pattern);
 }
 
 TEST_F(ScanPanelTest, NoDriveKeepsTheRowsAndSaysSo)
