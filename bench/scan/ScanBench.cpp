@@ -317,8 +317,9 @@ int main(int argc, char** argv)
             stops.push_back(latency);
     }
     if (!stops.empty())
-        std::printf("Stop latency (Stop pressed to scan thread ended): median %.3f ms, max %.3f ms of %zu stops\n",
-                    Median(stops) * 1000, *std::max_element(stops.begin(), stops.end()) * 1000, stops.size());
+        std::printf("Stop latency (Stop pressed to scan thread ended): median %.3f ms, max %.3f ms of %lu stops\n",
+                    Median(stops) * 1000, *std::max_element(stops.begin(), stops.end()) * 1000,
+                    static_cast<unsigned long>(stops.size()));
     else
         std::printf("Stop latency: no scan was still running when Stop was pressed\n");
 

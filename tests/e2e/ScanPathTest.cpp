@@ -225,7 +225,8 @@ TEST_F(ScanPath, ScanStopDeleteAllRestoreAndEmpty)
         EXPECT_EQ(Summary(rows.size()), TextOf(GetDlgItem(scan, IDC_SCAN_STATUS)));
         for (const Row& row : rows)
             EXPECT_EQ(1u, expected.count(row.threat)) << row.threat;
-        std::printf("Stop: %zu of %zu rows found before it\n", rows.size(), expected.size());
+        std::printf("Stop: %lu of %lu rows found before it\n", static_cast<unsigned long>(rows.size()),
+                    static_cast<unsigned long>(expected.size()));
     }
 
     // A whole scan lists exactly the deep-scan rule's files, once each.

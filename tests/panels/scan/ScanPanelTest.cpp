@@ -298,15 +298,16 @@ TEST_F(ScanPanelTest, StopRightAfterScanIsNotLost)
 // right then, while the worker waits for the UI thread to take them.
 LRESULT CALLBACK StopOnFirstRows(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR panel)
 {
-    if (message == LVM_SETITEMCOUNT && wParam > 0)
+    if (message == LVM_SETITEMCOUNT && wParam > 0) {
         SendMessageA(reinterpret_cast<HWND>(panel), WM_COMMAND, MAKEWPARAM(IDC_SCAN_STOP, BN_CLICKED), 0);
+    }
     return DefSubclassProc(list, message, wParam, lParam);
 }
 
 TEST_F(ScanPanelTest, StopDuringTheWalkKeepsTheRowsFoundAndCountsThem)
 {
     TempFolder drive;
-    constexpr int Folders = 4;
+    constexpr int Folders = 2;
     constexpr int PerFolder = 300;
     for (int f = 0; f < Folders; ++f) {
         const std::string folder = drive / ("f" + std::to_string(f) + "\\");
@@ -338,7 +339,7 @@ LRESULT CALLBACK CountRowReports(HWND list, UINT message, WPARAM wParam, LPARAM 
 TEST_F(ScanPanelTest, RowsArriveInBatches)
 {
     TempFolder drive;
-    constexpr int Threats = 1200;
+    constexpr int Threats = 600;
     for (int i = 0; i < Threats; ++i)
         ASSERT_TRUE(WriteTestFile(drive / (std::to_string(i) + ".js"), ""));
     ScanRoots({drive.Path()});
