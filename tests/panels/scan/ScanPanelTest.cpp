@@ -325,6 +325,15 @@ TEST_F(ScanPanelTest, StopDuringTheWalkKeepsTheRowsFoundAndCountsThem)
     EXPECT_LE(rows, CScanPanel::RowBatchCount);
     EXPECT_EQ(std::to_string(rows) + " threats found", Status());
     EXPECT_EQ("1111", Buttons());
+    // No search stayed open on a folder the walk left: each can be opened
+    // without sharing, as a safe removal's volume lock needs.
+    for (const std::string& folder : {drive.Path(), drive / "f0", drive / "f1"}) {
+        HANDLE exclusive = CreateFileA(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, exclusive) << folder << ": error " << GetLastError();
+        if (exclusive != INVALID_HANDLE_VALUE)
+            CloseHandle(exclusive);
+    }
 }
 
 LRESULT CALLBACK CountRowReports(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR reports)
