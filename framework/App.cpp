@@ -69,3 +69,9 @@ int CApplication::Run(HINSTANCE instance)
     }
     return ExitInstance();
 }
+
+HINSTANCE ResourceModule()
+{
+    CApplication* app = GetApp();
+    return app != nullptr && app->Instance() != nullptr ? app->Instance() : GetModuleHandleA(nullptr);
+}

@@ -5,6 +5,7 @@
 
 #include "framework/MessageBox.h"
 #include "quarantine/QuarantineStore.h"
+#include "shell/PlaceAboveTaskbar.h"
 #include "shell/PlugwardenDlg.h"
 #include "shell/Settings.h"
 #include "shell/ShellRes.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "framework/App.h"
-#include "shell/InfoPanel.h"
+#include "shell/NoticeDlg.h"
 #include "update/WebCheckDlg.h"
 
 class CPlugwardenApp : public CApplication {
