@@ -3,6 +3,7 @@
 #include "drives/DriveDiscovery.h"
 #include "drives/DrivesRes.h"
 #include "drives/ThreatRules.h"
+#include "framework/App.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
@@ -212,8 +213,7 @@ UINT CScanPanel::ScanThreadProc(void* param)
 LRESULT CScanPanel::OnScanBegin(WPARAM, LPARAM)
 {
     EmptyList();
-    const auto module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(*this, GWLP_HINSTANCE));
-    Animate_OpenEx(m_animation, module, MAKEINTRESOURCEA(IDR_SCAN_ANIMATION));
+    Animate_OpenEx(m_animation, ResourceModule(), MAKEINTRESOURCEA(IDR_SCAN_ANIMATION));
     Animate_Play(m_animation, 0, -1, -1);
     return m_listGeneration;
 }

@@ -2,8 +2,8 @@
 // from outside like a user would: Stop during a long walk, a whole scan, Delete
 // all, then Refresh, Restore twice and Empty in the quarantine panel.
 // Runs inside the prefix that scan-path-test prepares: removable drive T:
-// with a bulk tree and a link back to its root made from the Linux side, a
-// fresh program folder and a desktop folder of its own.
+// with a bulk tree and a link back to its root made from the Linux side, and a
+// fresh program folder. The prefix's Desktop is a folder of its own.
 #include "ProgramDriver.h"
 #include "panels/usb/ScanPanelRes.h"
 #include "quarantine/QuarantinePanelRes.h"
@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +25,6 @@
 
 namespace {
 
-const char ShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 const char AskDeleteAll[] = "Do you want to delete all?";
 const char PleaseWait[] = "Please wait for a while";
 const char AskEmpty[] = "Do you want to delete all quarantined files thoroughly?";
@@ -129,10 +129,11 @@ protected:
     void SetUp() override
     {
         m_exe = Env("PLUGWARDEN_E2E_PROGRAM");
-        m_desktop = Env("PLUGWARDEN_E2E_DESKTOP");
         m_shots = Env("PLUGWARDEN_E2E_SHOTS");
         ASSERT_FALSE(m_exe.empty()) << "PLUGWARDEN_E2E_PROGRAM must name the copied Plugwarden.exe";
-        ASSERT_FALSE(m_desktop.empty()) << "PLUGWARDEN_E2E_DESKTOP must name the desktop folder for restores";
+        char desktop[MAX_PATH] = {};
+        ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE));
+        m_desktop = desktop;
         m_programFolder = m_exe.substr(0, m_exe.find_last_of('\\') + 1);
         ASSERT_TRUE(WaitForDriveType("T:\\", DRIVE_REMOVABLE)) << "drive T: was not set up: type "
                                                                << GetDriveTypeA("T:\\");
@@ -152,25 +153,11 @@ protected:
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, PoliciesExplorerKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                                                  nullptr, &policies, nullptr));
         RegCloseKey(policies);
-        // Restores to the desktop land in the test's own folder, never in a
-        // home folder the prefix may link to.
-        char old[MAX_PATH] = {};
-        DWORD length = sizeof old;
-        m_hadDesktop = RegGetValueA(HKEY_CURRENT_USER, ShellFoldersKey, "Desktop", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ |
-                                    RRF_NOEXPAND, nullptr, old, &length) == ERROR_SUCCESS;
-        m_oldDesktop = old;
-        ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, ShellFoldersKey, "Desktop", REG_EXPAND_SZ,
-                                                 m_desktop.c_str(), static_cast<DWORD>(m_desktop.size() + 1)));
     }
     void TearDown() override
     {
         if (m_locked != INVALID_HANDLE_VALUE)
             CloseHandle(m_locked);
-        if (m_hadDesktop)
-            RegSetKeyValueA(HKEY_CURRENT_USER, ShellFoldersKey, "Desktop", REG_EXPAND_SZ, m_oldDesktop.c_str(),
-                            static_cast<DWORD>(m_oldDesktop.size() + 1));
-        else
-            RegDeleteKeyValueA(HKEY_CURRENT_USER, ShellFoldersKey, "Desktop");
     }
 
     void Capture(HWND main, const char* name)
@@ -185,8 +172,6 @@ protected:
     std::string m_desktop;
     std::string m_shots;
     std::string m_programFolder;
-    std::string m_oldDesktop;
-    bool m_hadDesktop = false;
     HANDLE m_locked = INVALID_HANDLE_VALUE;
 };
 
