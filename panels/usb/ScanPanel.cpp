@@ -239,10 +239,8 @@ LRESULT CScanPanel::OnScanDone(WPARAM count, LPARAM)
     return 0;
 }
 
-int CScanPanel::FindRow(const std::string& path, unsigned listGeneration) const
+int CScanPanel::FindRow(const std::string& path) const
 {
-    if (listGeneration != m_listGeneration)
-        return -1;
     for (size_t row = 0; row < m_rows.size(); ++row)
         if (m_rows[row].path == path)
             return static_cast<int>(row);
@@ -292,15 +290,14 @@ void CScanPanel::OnDelete()
     m_deletingOne = true;
     UpdateButtons();
     const std::string path = m_rows[selected].path;
-    const unsigned generation = m_listGeneration;
     if (AppMessageBox(LoadResString(IDS_ASK_DELETE) + path + "?", MB_OKCANCEL) == IDOK) {
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (FileExists(path))
             AppMessageBox(IDS_PLEASE_WAIT);
         const UINT state = DeleteListedThreat(path);
-        // The row is looked up again: the list may have changed while the
-        // message boxes were open.
-        SetRowState(FindRow(path, generation), state);
+        // The row is looked up again by its path: the list may have changed
+        // while the message boxes were open.
+        SetRowState(FindRow(path), state);
     }
     m_deletingOne = false;
     UpdateButtons();

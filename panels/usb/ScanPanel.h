@@ -90,7 +90,7 @@ private:
 
     void UpdateButtons();
     void EmptyList();
-    int FindRow(const std::string& path, unsigned listGeneration) const;
+    int FindRow(const std::string& path) const; // -1 when not listed
     void SetRowState(int row, UINT stateText);
     const std::string& StateText(UINT id);
 
