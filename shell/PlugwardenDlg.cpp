@@ -7,6 +7,7 @@
 #include "framework/Thread.h"
 #include "panels/usb/AlertSound.h"
 #include "shell/ShellRes.h"
+#include "update/LaunchUpdater.h"
 
 #include <dbt.h>
 
@@ -324,7 +325,9 @@ void CPlugwardenDlg::OnAcquireImmunity()
 
 void CPlugwardenDlg::OnUpdateNow()
 {
-    // Handing over to the updater comes with the update check.
+    // The updater replaces this program's files: end without the quit question.
+    if (LaunchUpdater())
+        CDialog::OnCancel();
 }
 
 void CPlugwardenDlg::OnQuit()
