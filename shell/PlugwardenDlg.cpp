@@ -20,13 +20,20 @@ NOTIFYICONDATAA TrayIconData = {};
 
 namespace {
 
-const char TaskbarClass[] = "Shell_TrayWnd";
 const char HelpFileName[] = "Plugwarden.chm";
 
 std::string ApplicationName()
 {
     CApplication* app = GetApp();
     return app != nullptr ? app->AppName() : std::string();
+}
+
+// Broadcast by the shell when its taskbar has been (re)created: a restarted
+// shell comes without our icon.
+UINT TaskbarCreatedMessage()
+{
+    static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+    return message;
 }
 
 void FillTrayIconData(NOTIFYICONDATAA& data, HWND window, HICON icon)
@@ -90,7 +97,6 @@ BEGIN_MESSAGE_TABLE(CPlugwardenDlg, CDialog)
     ON_COMMAND(ID_TRAY_QUIT, OnQuit)
     ON_MESSAGE(WM_HELP, OnHelp)
     ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
-    ON_MESSAGE(WM_TASKBAR_BACK, OnTaskbarBack)
     ON_MESSAGE(WM_UNINSTALLER_FOUND, OnUninstallerFound)
     ON_MESSAGE(WM_BRING_FORWARD, OnBringForward)
 END_MESSAGE_TABLE()
@@ -140,10 +146,12 @@ BOOL CPlugwardenDlg::OnInitDialog()
         panel->Create(*this);
     FitToPanels();
 
+    // The program runs elevated; without this the shell's broadcast from a
+    // lower integrity level would never arrive.
+    ChangeWindowMessageFilterEx(*this, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
     AddTrayIcon();
     ShowPanel(PanelInformation);
 
-    CloseHandle(CreateThread(nullptr, 0, TrayWatchThreadProc, nullptr, 0, nullptr));
     BeginWorkerThread(UninstallWatchThreadProc, this);
 
     SnapshotFixedDrives();
@@ -247,6 +255,11 @@ void CPlugwardenDlg::RestoreAndRaise()
 
 bool CPlugwardenDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    if (message == TaskbarCreatedMessage()) {
+        AddTrayIcon();
+        *result = 0;
+        return true;
+    }
     switch (message) {
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
@@ -358,12 +371,6 @@ LRESULT CPlugwardenDlg::OnQueryDragIcon(WPARAM, LPARAM)
     return reinterpret_cast<LRESULT>(m_icon);
 }
 
-LRESULT CPlugwardenDlg::OnTaskbarBack(WPARAM, LPARAM)
-{
-    AddTrayIcon();
-    return 0;
-}
-
 LRESULT CPlugwardenDlg::OnBringForward(WPARAM panel, LPARAM)
 {
     if (panel < PanelInformation || panel > PanelCount)
@@ -377,19 +384,6 @@ LRESULT CPlugwardenDlg::OnUninstallerFound(WPARAM, LPARAM)
 {
     CDialog::OnCancel();
     return 0;
-}
-
-DWORD WINAPI CPlugwardenDlg::TrayWatchThreadProc(void*)
-{
-    // A restarted shell comes without our icon: add it again once the
-    // taskbar is back.
-    for (;;) {
-        while (FindWindowA(TaskbarClass, nullptr) != nullptr)
-            Sleep(100);
-        while (FindWindowA(TaskbarClass, nullptr) == nullptr)
-            Sleep(500);
-        PostMessageA(TheMainWindowHandle, WM_TASKBAR_BACK, 0, 0);
-    }
 }
 
 UINT CPlugwardenDlg::UninstallWatchThreadProc(void* param)
