@@ -36,6 +36,19 @@ UINT TaskbarCreatedMessage()
     return message;
 }
 
+// True when a top-level window carries exactly `title`. FindWindow ignores
+// letter case, and a look-alike title is not the uninstaller.
+bool HasTopLevelWindowTitled(const std::string& title)
+{
+    for (HWND found = FindWindowExA(nullptr, nullptr, nullptr, title.c_str()); found != nullptr;
+         found = FindWindowExA(nullptr, found, nullptr, title.c_str())) {
+        char text[128] = {};
+        if (GetWindowTextA(found, text, sizeof text) == static_cast<int>(title.size()) && title == text)
+            return true;
+    }
+    return false;
+}
+
 void FillTrayIconData(NOTIFYICONDATAA& data, HWND window, HICON icon)
 {
     std::memset(&data, 0, sizeof data);
@@ -152,7 +165,7 @@ BOOL CPlugwardenDlg::OnInitDialog()
     AddTrayIcon();
     ShowPanel(PanelInformation);
 
-    BeginWorkerThread(UninstallWatchThreadProc, this);
+    BeginWorkerThread(UninstallWatchThreadProc, GetSafeHwnd());
 
     SnapshotFixedDrives();
     ReactToUsbDrives();
@@ -388,10 +401,10 @@ LRESULT CPlugwardenDlg::OnUninstallerFound(WPARAM, LPARAM)
 
 UINT CPlugwardenDlg::UninstallWatchThreadProc(void* param)
 {
-    HWND window = static_cast<CPlugwardenDlg*>(param)->GetSafeHwnd();
+    HWND window = static_cast<HWND>(param);
     const std::string title = LoadResString(IDS_UNINSTALL_TITLE);
     const std::string notice = LoadResString(IDS_UNINSTALL_QUIT);
-    while (FindWindowA(nullptr, title.c_str()) == nullptr)
+    while (!HasTopLevelWindowTitled(title))
         Sleep(200);
     AppMessageBox(notice);
     PostMessageA(window, WM_UNINSTALLER_FOUND, 0, 0);

@@ -458,6 +458,8 @@ TEST_F(StartupTest, UninstallerWindowEndsTheProgram)
     HWND lookalike = CreateWindowExA(0, "STATIC", "Thumbfort uninstall", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                      nullptr, nullptr);
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(started.process.hProcess, 1000));
+    EXPECT_EQ(nullptr, FindMessageBox(started.process.dwProcessId, "The Thumbfort will quit!"))
+        << "a look-alike title was taken for the uninstaller";
     HWND uninstaller = CreateWindowExA(0, "STATIC", "Thumbfort Uninstall", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                        nullptr, nullptr);
     ASSERT_TRUE(AnswerMessageBox(started.process.dwProcessId, "The Thumbfort will quit!", IDOK));
