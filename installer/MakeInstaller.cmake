@@ -1,0 +1,15 @@
+# cmake -DMAKENSIS= -DARCH= -DSCRIPT= -DPLUGWARDEN_EXE= -DPLUGRENEW_EXE= -DOUTPUT_DIR= -P MakeInstaller.cmake
+# An installer of an older version would otherwise stay beside the new one.
+file(MAKE_DIRECTORY ${OUTPUT_DIR})
+file(GLOB old ${OUTPUT_DIR}/Thumbfort-Setup-*-${ARCH}.exe)
+if(old)
+  file(REMOVE ${old})
+endif()
+execute_process(COMMAND ${MAKENSIS} -V2 -WX -DARCH=${ARCH} -DPLUGWARDEN_EXE=${PLUGWARDEN_EXE}
+                        -DPLUGRENEW_EXE=${PLUGRENEW_EXE} -DOUTPUT_DIR=${OUTPUT_DIR} ${SCRIPT}
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "makensis failed (${result})")
+endif()
+file(GLOB made ${OUTPUT_DIR}/Thumbfort-Setup-*-${ARCH}.exe)
+message(STATUS "Installer: ${made}")
