@@ -74,10 +74,13 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) ${PUBLISHER}"
 ; The pages of the modern interface add a subcaption (" ") to the title as
 ; they change; these pages add one that is empty when shown.
 Var NoSubCaption
+; "yes" when the user agreed to delete the quarantine folder.
+Var DeleteQuarantine
 !define MUI_UNINSTALLER
 PageEx un.uninstConfirm
-  PageCallbacks "" un.ConfirmShow ""
+  PageCallbacks "" un.ConfirmShow un.ConfirmLeave
   Caption "$NoSubCaption"
+  UninstallText "${PRODUCT} will be removed from this folder. Click Uninstall to start." "Removing from:"
 PageExEnd
 PageEx un.instfiles
   PageCallbacks "" un.ProgressShow ""
@@ -98,6 +101,7 @@ FunctionEnd
 
 Function un.onInit
   StrCpy $NoSubCaption ""
+  StrCpy $DeleteQuarantine ""
   SetShellVarContext all
 !if "${ARCH}" == "x64"
   SetRegView 64
@@ -106,6 +110,18 @@ FunctionEnd
 
 Function un.ConfirmShow
   !insertmacro MUI_HEADER_TEXT "Uninstall ${PRODUCT}" "Remove ${PRODUCT} from your computer."
+FunctionEnd
+
+; The quarantine holds the user's own files, moved there from USB drives: it
+; goes only when the user says so. Asked here, on the window's own thread: a
+; silent uninstall never asks and keeps it.
+Function un.ConfirmLeave
+  StrCpy $DeleteQuarantine ""
+  ${If} ${FileExists} "$INSTDIR\quarantine\*.*"
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Delete the quarantine folder too?$\r$\n$\r$\nIt holds the files ${PRODUCT} removed from USB drives; they cannot be restored once it is deleted." IDNO keep
+    StrCpy $DeleteQuarantine "yes"
+    keep:
+  ${EndIf}
 FunctionEnd
 
 Function un.ProgressShow
@@ -201,12 +217,8 @@ Section "Uninstall"
   Delete "$INSTDIR\update.ini"
   Delete "$INSTDIR\uninstall.exe"
 
-  ; The quarantine holds the user's own files, moved there from USB drives:
-  ; it goes only when the user says so.
-  ${If} ${FileExists} "$INSTDIR\quarantine\*.*"
-    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Delete the quarantine folder too?$\r$\n$\r$\nIt holds the files ${PRODUCT} removed from USB drives; they cannot be restored once it is deleted." /SD IDNO IDNO keep
+  ${If} $DeleteQuarantine == "yes"
     RMDir /r "$INSTDIR\quarantine"
-    keep:
   ${EndIf}
   RMDir "$INSTDIR"
 

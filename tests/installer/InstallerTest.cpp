@@ -207,6 +207,52 @@ struct Process {
     }
 };
 
+// Every title a window shows while it is watched, sampled on a thread of its
+// own: a page change that adds to the title for a moment shows up here.
+class TitleWatch {
+public:
+    explicit TitleWatch(HWND window) : m_window(window)
+    {
+        m_stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        m_thread = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+    }
+    ~TitleWatch() { Stop(); }
+    std::vector<std::string> Stop()
+    {
+        if (m_thread != nullptr) {
+            SetEvent(m_stop);
+            WaitForSingleObject(m_thread, INFINITE);
+            CloseHandle(m_thread);
+            CloseHandle(m_stop);
+            m_thread = nullptr;
+        }
+        return m_titles;
+    }
+
+private:
+    static DWORD WINAPI Watch(void* param)
+    {
+        auto* watch = static_cast<TitleWatch*>(param);
+        do {
+            // A closed window has no title to check.
+            if (!IsWindow(watch->m_window))
+                break;
+            const std::string title = WindowText(watch->m_window);
+            bool known = false;
+            for (const std::string& seen : watch->m_titles)
+                known = known || seen == title;
+            if (!known && IsWindow(watch->m_window))
+                watch->m_titles.push_back(title);
+        } while (WaitForSingleObject(watch->m_stop, 5) == WAIT_TIMEOUT);
+        return 0;
+    }
+
+    HWND m_window;
+    HANDLE m_stop = nullptr;
+    HANDLE m_thread = nullptr;
+    std::vector<std::string> m_titles;
+};
+
 class Com {
 public:
     Com() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -298,6 +344,7 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
     GetWindowThreadProcessId(window, &uninstallerId);
     Process uninstaller{OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, uninstallerId)};
     ASSERT_NE(nullptr, uninstaller.handle);
+    TitleWatch titles(window);
 
     HWND quitNotice = WaitForWindow(program.dwProcessId, "The Thumbfort will quit!", true);
     ASSERT_NE(nullptr, quitNotice) << "Plugwarden did not see the uninstaller";
@@ -305,23 +352,25 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
     ASSERT_NE(nullptr, uninstall) << "confirmation page";
     EXPECT_EQ(UninstallTitle, WindowText(window)) << "confirmation page";
     PostMessageA(uninstall, BM_CLICK, 0, 0);
+    HWND question = WaitForWindow(uninstallerId, QuarantineQuestion, true);
+    ASSERT_NE(nullptr, question) << "no question about the quarantine";
+    PostMessageA(question, WM_COMMAND, IDNO, 0);
 
-    // The program still runs: its files must still be there.
+    // The program still runs: nothing is removed yet, not even the updater,
+    // which nothing holds open.
     Sleep(1000);
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(program.hProcess, 0));
-    EXPECT_TRUE(Exists(Installed("Plugwarden.exe"))) << "removed while the program ran";
+    EXPECT_TRUE(Exists(Installed("Plugrenew.exe"))) << "removed while the program ran";
     EXPECT_EQ(UninstallTitle, WindowText(window)) << "progress page";
     PostMessageA(quitNotice, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 15000)) << "Plugwarden did not quit";
 
-    HWND question = WaitForWindow(uninstallerId, QuarantineQuestion, true);
-    ASSERT_NE(nullptr, question) << "no question about the quarantine";
-    PostMessageA(question, WM_COMMAND, IDNO, 0);
     HWND finish = WaitForButton(window, "&Close");
     ASSERT_NE(nullptr, finish) << "completed page";
     EXPECT_EQ(UninstallTitle, WindowText(window)) << "completed page";
     PostMessageA(finish, BM_CLICK, 0, 0);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(uninstaller.handle, 15000)) << "the uninstaller did not end";
+    EXPECT_EQ(std::vector<std::string>{UninstallTitle}, titles.Stop()) << "every page keeps the title";
 
     for (const char* name : {"Plugwarden.exe", "Plugrenew.exe", "uninstall.exe"})
         EXPECT_FALSE(Exists(Installed(name))) << name;
