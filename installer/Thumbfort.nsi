@@ -22,9 +22,11 @@ Unicode true
 !define PRODUCT "Thumbfort"
 !define PUBLISHER "tarnwick"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
-; The main program's settings; it watches for exactly this window title and quits.
+; The main program's settings.
 !define SETTINGS_KEY "SOFTWARE\tarnwick"
+; A running main program watches for a window with exactly this title and quits.
 !define UNINSTALL_TITLE "Thumbfort Uninstall"
+; The main program's window, hidden while it sits in the notification area.
 !define MAIN_WINDOW_CLASS "#32770"
 !define MAIN_WINDOW_TITLE "Thumbfort - tarnwick"
 !define TASK_NAME "Thumbfort"
