@@ -397,7 +397,11 @@ TEST_F(InstallerTest, QuarantineGoesOnlyWithTheUsersYes)
     EXPECT_FALSE(KeyExists(UninstallKey));
     EXPECT_TRUE(Exists(Installed("quarantine\\0002.tw")));
 
-    ASSERT_EQ(0, RunAndWait("\"" + InstallerPath() + "\" /S /D=C:\\Program Files\\Thumbfort", 60000));
+    // Without /D= the 64-bit installer goes to the 64-bit Program Files.
+    ASSERT_EQ(0, RunAndWait("\"" + InstallerPath() + "\" /S", 60000));
+    std::string location;
+    EXPECT_TRUE(ReadString(UninstallKey, "InstallLocation", &location));
+    EXPECT_EQ("C:\\Program Files\\Thumbfort", location);
     std::string command;
     ASSERT_TRUE(ReadString(UninstallKey, "UninstallString", &command));
     ASSERT_EQ(0, RunAndWait(command, 30000));
