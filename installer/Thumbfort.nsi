@@ -115,10 +115,9 @@ Function un.ConfirmShow
 FunctionEnd
 
 ; The quarantine holds the user's own files, moved there from USB drives: it
-; goes only when the user says so. Asked here, on the window's own thread: a
-; silent uninstall never asks and keeps it.
+; goes only when the user says so. Asked on the confirmation page, before
+; anything is removed; a silent uninstall never asks and keeps it.
 Function un.ConfirmLeave
-  StrCpy $DeleteQuarantine ""
   ${If} ${FileExists} "$INSTDIR\quarantine\*.*"
     MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Delete the quarantine folder too?$\r$\n$\r$\nIt holds the files ${PRODUCT} removed from USB drives; they cannot be restored once it is deleted." IDNO keep
     StrCpy $DeleteQuarantine "yes"
