@@ -49,7 +49,9 @@ ArgumentError ParseScanArguments(const std::vector<std::string>& arguments, Scan
             parsed.roots.push_back(argument + '\\');
         } else {
             std::string root = argument;
-            if (root.back() == '/')
+            // No name holds a quote: one at the end is a quoted folder's last
+            // backslash that the command line took as escaping the quote.
+            if (root.back() == '"' || root.back() == '/')
                 root.back() = '\\';
             else if (root.back() != '\\')
                 root += '\\';

@@ -23,7 +23,8 @@ enum class ArgumentError {
 // Reads the arguments after the program name. Options are case-insensitive
 // and may stand anywhere; "/?" anywhere asks for the usage whatever else is
 // given. A target "E:" is the drive's root "E:\"; any other target is a folder,
-// given a trailing backslash when it has none. On an error `options` is left
-// untouched and `offending` holds the argument.
+// given a trailing backslash when it has none; a final '/' or '"' becomes one
+// ("C:\My Folder\" reaches the program as C:\My Folder"). On an error
+// `options` is left untouched and `offending` holds the argument.
 ArgumentError ParseScanArguments(const std::vector<std::string>& arguments, ScanOptions* options,
                                  std::string* offending);

@@ -27,7 +27,10 @@ bool CanList(const std::string& root)
 ScanFolderResult ScanFolder(const std::string& root, bool deep,
                             const std::function<void(const std::string& path, Verdict verdict)>& onThreat)
 {
-    const DWORD attributes = GetFileAttributesA(root.c_str());
+    // Asked without the trailing backslash but for a drive's root: a file
+    // named with one reads as missing, not as a file.
+    const std::string named = root.size() > 3 ? root.substr(0, root.size() - 1) : root;
+    const DWORD attributes = GetFileAttributesA(named.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
