@@ -1,10 +1,10 @@
-# cmake -DMAKENSIS= -DSTRIP= -DSTAGE_DIR= -DARCH= -DSCRIPT= -DPLUGWARDEN_EXE= -DPLUGRENEW_EXE= -DOUTPUT_DIR=
+# cmake -DMAKENSIS= -DSTRIP= -DSTAGE_DIR= -DARCH= -DSCRIPT= -DPLUGWARDEN_EXE= -DPLUGRENEW_EXE= -DPLUGSCAN_EXE= -DOUTPUT_DIR=
 #       -P MakeInstaller.cmake
 # The installer carries copies without debug information (the 64-bit build
 # keeps it for the tests).
 file(REMOVE_RECURSE ${STAGE_DIR})
 file(MAKE_DIRECTORY ${STAGE_DIR})
-foreach(program PLUGWARDEN_EXE PLUGRENEW_EXE)
+foreach(program PLUGWARDEN_EXE PLUGRENEW_EXE PLUGSCAN_EXE)
   get_filename_component(name ${${program}} NAME)
   execute_process(COMMAND ${STRIP} --strip-debug -o ${STAGE_DIR}/${name} ${${program}} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -19,7 +19,7 @@ if(old)
   file(REMOVE ${old})
 endif()
 execute_process(COMMAND ${MAKENSIS} -V2 -WX -DARCH=${ARCH} -DPLUGWARDEN_EXE=${PLUGWARDEN_EXE}
-                        -DPLUGRENEW_EXE=${PLUGRENEW_EXE} -DOUTPUT_DIR=${OUTPUT_DIR} ${SCRIPT}
+                        -DPLUGRENEW_EXE=${PLUGRENEW_EXE} -DPLUGSCAN_EXE=${PLUGSCAN_EXE} -DOUTPUT_DIR=${OUTPUT_DIR} ${SCRIPT}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "makensis failed (${result})")

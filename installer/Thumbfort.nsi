@@ -1,10 +1,10 @@
 ; The Thumbfort installer and its uninstaller.
-;   makensis -DARCH=x86|x64 -DPLUGWARDEN_EXE=... -DPLUGRENEW_EXE=... -DOUTPUT_DIR=... Thumbfort.nsi
+;   makensis -DARCH=x86|x64 -DPLUGWARDEN_EXE=... -DPLUGRENEW_EXE=... -DPLUGSCAN_EXE=... -DOUTPUT_DIR=... Thumbfort.nsi
 ; The version comes from Plugwarden.exe's own version resource, so the
 ; programs and their installer can never disagree about it.
 
-!ifndef ARCH | PLUGWARDEN_EXE | PLUGRENEW_EXE | OUTPUT_DIR
-  !error "define ARCH, PLUGWARDEN_EXE, PLUGRENEW_EXE and OUTPUT_DIR"
+!ifndef ARCH | PLUGWARDEN_EXE | PLUGRENEW_EXE | PLUGSCAN_EXE | OUTPUT_DIR
+  !error "define ARCH, PLUGWARDEN_EXE, PLUGRENEW_EXE, PLUGSCAN_EXE and OUTPUT_DIR"
 !endif
 
 Unicode true
@@ -160,6 +160,7 @@ Section "Thumbfort"
   SetOutPath "$INSTDIR"
   File "/oname=Plugwarden.exe" "${PLUGWARDEN_EXE}"
   File "/oname=Plugrenew.exe" "${PLUGRENEW_EXE}"
+  File "/oname=Plugscan.exe" "${PLUGSCAN_EXE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Plugwarden.exe" "" "$INSTDIR\Plugwarden.exe" 0
@@ -214,6 +215,7 @@ Section "Uninstall"
 
   Delete "$INSTDIR\Plugwarden.exe"
   Delete "$INSTDIR\Plugrenew.exe"
+  Delete "$INSTDIR\Plugscan.exe"
   ; The update description the programs download beside themselves.
   Delete "$INSTDIR\update.ini"
   Delete "$INSTDIR\uninstall.exe"

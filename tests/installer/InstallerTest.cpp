@@ -271,7 +271,7 @@ TEST_F(InstallerTest, SilentInstallAddsProgramsShortcutTaskAndEntry)
     // /D= comes last and unquoted, spaces and all.
     ASSERT_EQ(0, RunAndWait("\"" + installer + "\" /S /D=C:\\Program Files\\Thumbfort", 60000));
 
-    for (const char* name : {"Plugwarden.exe", "Plugrenew.exe", "uninstall.exe"})
+    for (const char* name : {"Plugwarden.exe", "Plugrenew.exe", "Plugscan.exe", "uninstall.exe"})
         EXPECT_TRUE(Exists(Installed(name))) << name;
     EXPECT_EQ(Installed("Plugwarden.exe"), ShortcutTarget(StartMenuShortcut()));
     EXPECT_TRUE(LogonTaskRegistered());
@@ -372,7 +372,7 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(uninstaller.handle, 15000)) << "the uninstaller did not end";
     EXPECT_EQ(std::vector<std::string>{UninstallTitle}, titles.Stop()) << "every page keeps the title";
 
-    for (const char* name : {"Plugwarden.exe", "Plugrenew.exe", "uninstall.exe"})
+    for (const char* name : {"Plugwarden.exe", "Plugrenew.exe", "Plugscan.exe", "uninstall.exe"})
         EXPECT_FALSE(Exists(Installed(name))) << name;
     EXPECT_FALSE(Exists(StartMenuShortcut()));
     EXPECT_FALSE(LogonTaskRegistered());
