@@ -7,6 +7,7 @@
 
 #include <winioctl.h>
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -192,7 +193,8 @@ std::string RemovableLetters(const BYTE* letters, size_t count, const std::strin
     for (size_t i = 0; i < count && letters[i] != 0; ++i) {
         const char letter = static_cast<char>(letters[i]);
         const bool holdsWindows = windowsFolder.size() >= 2 && windowsFolder[1] == ':' &&
-                                  SameTextNoCase(windowsFolder.c_str(), &letter, 1);
+                                  std::toupper(static_cast<unsigned char>(windowsFolder[0])) ==
+                                      std::toupper(static_cast<unsigned char>(letter));
         if (!holdsWindows)
             removable += letter;
     }
