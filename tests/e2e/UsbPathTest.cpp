@@ -3,6 +3,7 @@
 // the quarantine, a second start, close and quit, and a picture of each panel.
 // Runs inside the prefix that usb-path-test prepares (drives R: and S:, a
 // fresh program folder); every wait is bounded so a hang only fails the test.
+#include "support/HelperProcess.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,15 @@ const int ShieldList = 1015;
 const int ShieldDeleteAll = 1016;
 const int ShieldStatus = 1017;
 const int TrayQuit = 1062;
+const int ProcessList = 1033;
+const int ProcessStatus = 1056;
+
+// The process shield's watcher: its first pass and its period, in ms. Under
+// Wine the services of the system folder carry no version information, so
+// the first pass brings the window forward; the tests that do not look at
+// the process shield keep it from coming.
+const char ProcessWatchVariable[] = "PLUGWARDEN_PROCESS_WATCH_MS";
+const char ProcessWatchNever[] = "600000,600000";
 const UINT TrayIconId = 160;
 
 const char AutorunContent[] = "[autorun]\r\nopen=setup.exe\r\nicon=setup.exe,0\r\n";
@@ -526,6 +536,7 @@ protected:
         ASSERT_FALSE(m_exe.empty()) << "PLUGWARDEN_E2E_PROGRAM must name the copied Plugwarden.exe";
         ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(m_exe.c_str())) << m_exe;
         m_programFolder = m_exe.substr(0, m_exe.find_last_of('\\') + 1);
+        SetEnvironmentVariableA(ProcessWatchVariable, ProcessWatchNever);
         ASSERT_TRUE(WaitForDriveType("R:\\", DRIVE_REMOVABLE)) << "drive R: was not set up: type " << GetDriveTypeA("R:\\");
         ASSERT_TRUE(WaitForDriveType("S:\\", DRIVE_REMOVABLE)) << "drive S: was not set up: type " << GetDriveTypeA("S:\\");
         PrepareDrives();
@@ -769,6 +780,69 @@ TEST_F(UsbPath, CloseHidesTheWindowAndQuitEndsTheProgram)
     EXPECT_FALSE(TrayIconExists(main)) << "the notification-area icon outlived the program";
 }
 
+bool IsProcessPanel(HWND panel)
+{
+    HWND list = GetDlgItem(panel, ProcessList);
+    return list != nullptr && ClassOf(list) == WC_LISTVIEWA;
+}
+
+TEST_F(UsbPath, APlantedProgramBringsTheProcessShieldForward)
+{
+    const std::string shots = Env("PLUGWARDEN_E2E_SHOTS");
+    SetEnvironmentVariableA(ProcessWatchVariable, "0,300");
+    RunningProgram program(m_exe);
+    ASSERT_TRUE(program.Started());
+    HWND main = nullptr;
+    ASSERT_TRUE(program.WaitUntil([&] { return (main = program.MainWindow()) != nullptr; }))
+        << "no main window; message boxes answered:" << program.AnsweredList();
+    HWND panel = nullptr;
+    for (HWND child : PanelsOf(main))
+        if (IsProcessPanel(child))
+            panel = child;
+    ASSERT_NE(nullptr, panel) << DescribePanels(main);
+    HWND listWindow = GetDlgItem(panel, ProcessList);
+    RemoteListView list(program.Process(), listWindow);
+
+    // The first pass lists what it finds (under Wine the system folder's own
+    // services); whether its call to come forward lands before or after
+    // start-up hides the window depends on when start-up ends. The window is
+    // hidden once that is over; the count stays, so it stays hidden.
+    std::vector<Row> rows;
+    ASSERT_TRUE(program.WaitUntil([&] { return list.Read(&rows) && !rows.empty(); })) << Describe(rows);
+    const size_t before = rows.size();
+    program.WaitUntil([] { return false; }, 1000);
+    ShowWindowAsync(main, SW_HIDE);
+    ASSERT_TRUE(program.WaitUntil([&] { return !IsWindowVisible(main); }, 5000));
+    EXPECT_FALSE(program.WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 1500))
+        << "the window came forward while the count stayed";
+
+    // A program without version information named like a program of the
+    // system folder, started from elsewhere.
+    TempFolder folder;
+    HelperProcess planted(false, folder / "svchost.exe");
+    ASSERT_TRUE(planted.Started());
+    const bool forward = program.WaitUntil([&] {
+        const std::vector<HWND> visible = VisiblePanelsOf(main);
+        return visible.size() == 1 && visible[0] == panel && IsWindowVisible(main) && !IsIconic(main);
+    });
+    ASSERT_TRUE(forward) << "the window did not come forward on the process shield; visible " << IsWindowVisible(main)
+                         << "; " << DescribePanels(main);
+    ASSERT_TRUE(program.WaitUntil([&] { return list.Read(&rows) && rows.size() > before; })) << Describe(rows);
+    bool listed = false;
+    for (const Row& row : rows) {
+        EXPECT_TRUE(row.state == "Risky" || row.state == "Suspicious") << Describe(rows);
+        listed = listed || (row.threat == "svchost.exe" && row.state == "Suspicious");
+    }
+    EXPECT_TRUE(listed) << Describe(rows);
+    EXPECT_EQ("Your computer is at risk!", TextOf(GetDlgItem(panel, ProcessStatus)));
+    RestoreAndSettle(main);
+    if (!shots.empty()) {
+        EXPECT_TRUE(CaptureWindow(main, shots + "\\process-shield-findings.bmp"));
+    }
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(TrayQuit, 0), 0);
+    EXPECT_TRUE(program.WaitForExit(StepTimeoutMs));
+}
+
 TEST_F(UsbPath, EachTabShowsItsOwnPanel)
 {
     const std::string shots = Env("PLUGWARDEN_E2E_SHOTS");
@@ -793,7 +867,10 @@ TEST_F(UsbPath, EachTabShowsItsOwnPanel)
         SCOPED_TRACE(tab.file);
         HWND button = GetDlgItem(main, tab.tab);
         EXPECT_NE(nullptr, button) << "no tab button " << tab.tab;
-        PostMessageA(main, WM_COMMAND, MAKEWPARAM(tab.tab, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        // Sent, so that the panel shown before the click is not taken for the tab's own.
+        DWORD_PTR clicked = 0;
+        SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(tab.tab, BN_CLICKED), reinterpret_cast<LPARAM>(button),
+                            SMTO_ABORTIFHUNG, StepTimeoutMs, &clicked);
         std::vector<HWND> visible;
         const bool one = program.WaitUntil([&] {
             visible = VisiblePanelsOf(main);
