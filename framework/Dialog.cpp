@@ -131,10 +131,54 @@ INT_PTR CDialog::DoModal(HWND parent)
     return m_modalResult;
 }
 
+namespace {
+
+// The innermost of our dialogs that holds `window` (or is it).
+CDialog* InnermostDialog(HWND window)
+{
+    for (HWND w = window; w != nullptr; w = GetAncestor(w, GA_PARENT)) {
+        if (CDialog* dialog = CDialog::FromHandle(w))
+            return dialog;
+        if ((GetWindowLongA(w, GWL_STYLE) & WS_CHILD) == 0)
+            break;
+    }
+    return nullptr;
+}
+
+// Enter and Escape for a control inside a child panel. The system's dialog
+// manager hands these keys to the top-level dialog whenever a panel carries
+// DS_CONTROL, which would make Enter in a list end the main window; here the
+// panel gets them: Enter clicks a focused push button, otherwise both keys
+// become the panel's OK and Cancel, which do nothing.
+bool TranslatePanelKey(CDialog& panel, MSG* msg)
+{
+    const LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    if ((code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) != 0)
+        return false;
+    if (msg->wParam == VK_RETURN && msg->hwnd != panel.GetSafeHwnd() &&
+        (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0 && IsWindowEnabled(msg->hwnd)) {
+        const int id = GetDlgCtrlID(msg->hwnd);
+        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(msg->hwnd));
+        return true;
+    }
+    const WPARAM command = msg->wParam == VK_RETURN ? IDOK : IDCANCEL;
+    SendMessageA(panel, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
+    return true;
+}
+
+} // namespace
+
 bool PreTranslateDialogMessage(MSG* msg)
 {
-    // Keyboard navigation for whichever of our dialogs the message is for.
-    HWND root = msg->hwnd != nullptr ? GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
+    if (msg->hwnd == nullptr)
+        return false;
+    CDialog* innermost = InnermostDialog(msg->hwnd);
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) &&
+        innermost != nullptr && innermost->GetMode() == CDialog::Mode::Child)
+        return TranslatePanelKey(*innermost, msg);
+    // Everything else (Tab, arrows, mnemonics) is navigation across the
+    // whole top-level window, panels included.
+    HWND root = GetAncestor(msg->hwnd, GA_ROOT);
     if (root == nullptr || GetWindowLongPtrA(root, DWLP_DLGPROC) == 0)
         return false;
     return IsDialogMessageA(root, msg) != FALSE;
@@ -233,6 +277,13 @@ void CDialog::Unbind()
     if (m_hwnd != nullptr)
         SetWindowLongPtrA(m_hwnd, DWLP_USER, 0);
     m_hwnd = nullptr;
+}
+
+CDialog* CDialog::FromHandle(HWND hwnd)
+{
+    if (hwnd == nullptr || GetWindowLongPtrA(hwnd, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&CDialog::DialogProc))
+        return nullptr;
+    return reinterpret_cast<CDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -150,6 +150,8 @@ public:
     bool UpdateData(bool saveAndValidate = true);
 
     static const MessageTable* ClassMessageTable();
+    // The dialog object bound to `hwnd`, or null when it is none of ours.
+    static CDialog* FromHandle(HWND hwnd);
 
 protected:
     // Default: members to controls, focus left to the dialog manager.
@@ -180,5 +182,6 @@ private:
 };
 
 // Gives dialogs their keyboard handling (Tab, Enter, Escape) in a message
-// loop; true when the message was taken.
+// loop; true when the message was taken. Enter and Escape go to the innermost
+// of our dialogs that holds the control, so a key inside a panel stays there.
 bool PreTranslateDialogMessage(MSG* msg);

@@ -58,6 +58,9 @@ void CPlugwardenApp::LoadSkinEngine(const std::string& programFolder)
 
 bool CPlugwardenApp::InitInstance()
 {
+    // Drive discovery and the panels list removable drives, and an empty
+    // card-reader slot would otherwise raise the system's "no disk" box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     if (HandOverToRunningCopy())
         return false;
 

@@ -10,6 +10,7 @@
 #include <dbt.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstring>
 
 HWND TheMainWindowHandle = nullptr;
@@ -123,12 +124,6 @@ BOOL CPlugwardenDlg::OnInitDialog()
 
     SendMessageA(*this, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
     SendMessageA(*this, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
-    MoveWindow(*this, 50, 50, 755, 550, TRUE);
-    RECT work;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    SetWindowPos(*this, nullptr, work.left + (work.right - work.left - 755) / 2,
-                 work.top + (work.bottom - work.top - 550) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-
     for (int panel = 1; panel <= PanelCount; ++panel) {
         const Tab& tab = Tabs[panel];
         CImageButton& button = m_tabButtons[panel];
@@ -147,6 +142,7 @@ BOOL CPlugwardenDlg::OnInitDialog()
     for (CDialog* panel : creationOrder)
         panel->Create(*this);
     m_toolsPanel.SetScanPanel(m_scanPanel);
+    FitToPanels();
 
     AddTrayIcon();
     ShowPanel(PanelInformation);
@@ -159,6 +155,42 @@ BOOL CPlugwardenDlg::OnInitDialog()
     // Visible for a moment, then the program lives in the notification area.
     PostMessageA(*this, WM_SYSCOMMAND, SC_CLOSE, 0);
     return TRUE;
+}
+
+void CPlugwardenDlg::FitToPanels()
+{
+    // The panels are as large as their template in their own font makes
+    // them, which depends on the font and the screen's DPI: the slot and the
+    // window follow the panels, so that no control is ever cut off.
+    RECT tabRow = {};
+    for (int panel = 1; panel <= PanelCount; ++panel) {
+        RECT button;
+        GetWindowRect(m_tabButtons[panel], &button);
+        MapWindowPoints(nullptr, *this, reinterpret_cast<POINT*>(&button), 2);
+        UnionRect(&tabRow, &tabRow, &button);
+    }
+    SIZE panelSize = {};
+    for (int panel = 1; panel <= PanelCount; ++panel) {
+        RECT bounds;
+        GetWindowRect(Panel(panel), &bounds);
+        panelSize.cx = std::max(panelSize.cx, bounds.right - bounds.left);
+        panelSize.cy = std::max(panelSize.cy, bounds.bottom - bounds.top);
+    }
+    RECT gap = {0, 0, 0, 4};
+    MapDialogRect(*this, &gap);
+    m_panelSlot = {0, tabRow.bottom + gap.bottom, panelSize.cx, tabRow.bottom + gap.bottom + panelSize.cy};
+
+    RECT frame = {0, 0, std::max(panelSize.cx, tabRow.right + tabRow.left), m_panelSlot.bottom};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(*this, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(*this, GWL_EXSTYLE)));
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    // Centred; a window larger than the screen keeps its title bar on it.
+    const int left = std::max(work.left, work.left + (work.right - work.left - width) / 2);
+    const int top = std::max(work.top, work.top + (work.bottom - work.top - height) / 2);
+    SetWindowPos(*this, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CPlugwardenDlg::AddTrayIcon()
@@ -184,7 +216,8 @@ void CPlugwardenDlg::ShowPanel(int panel)
         return;
     CDialog& chosen = Panel(panel);
     chosen.ShowWindow(SW_SHOW);
-    SetWindowPos(chosen, HWND_TOP, 0, 90, 750, 450, SWP_SHOWWINDOW);
+    SetWindowPos(chosen, HWND_TOP, m_panelSlot.left, m_panelSlot.top, m_panelSlot.right - m_panelSlot.left,
+                 m_panelSlot.bottom - m_panelSlot.top, SWP_SHOWWINDOW);
     m_visible[panel] = true;
     m_tabButtons[panel].AssignBitmaps(Tabs[panel].highlighted, PictureTransparentColour);
 }

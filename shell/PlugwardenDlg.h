@@ -103,6 +103,7 @@ private:
     void OnTrayIcon(LPARAM mouseMessage);
     void ShowTrayMenu();
     void AddTrayIcon();
+    void FitToPanels();
     void RestoreAndRaise();
     void PaintMinimised();
     CDialog& Panel(int panel);
@@ -121,6 +122,7 @@ private:
     CToolsPanel m_toolsPanel;
     CAutostartPanel m_autostartPanel;
     bool m_visible[PanelCount + 1] = {};
+    RECT m_panelSlot = {}; // client area below the tab row that a panel fills
 
     DECLARE_MESSAGE_TABLE()
 };

@@ -199,7 +199,19 @@ void CShieldPanel::OnDelete()
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (FileExists(path))
         AppMessageBox(IDS_PLEASE_WAIT);
-    SetRowState(row, DeleteListedThreat(path));
+    const UINT state = DeleteListedThreat(path);
+    // A device notification handled while the boxes were up may have emptied
+    // and refilled the list: the state goes to the row of this path, if the
+    // list still has one, never to whatever row now has the old number.
+    SetRowState(FindRow(path), state);
+}
+
+int CShieldPanel::FindRow(const std::string& path) const
+{
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row].path == path)
+            return static_cast<int>(row);
+    return -1;
 }
 
 void CShieldPanel::OnDeleteAll()
@@ -210,19 +222,23 @@ void CShieldPanel::OnDeleteAll()
     }
     if (AppMessageBox(AskDeleteAll, MB_OKCANCEL) != IDOK)
         return;
+    // Off before the worker exists, so that a quick second click cannot start
+    // a second one on the same rows.
+    EnableButtons(false);
     // The worker gets its own copy of the paths; it never reads the list.
     auto* job = new DeleteAllJob{*this, m_listGeneration, {}};
     for (const ThreatRow& row : m_rows)
         job->paths.push_back(row.path);
-    if (BeginWorkerThread(DeleteAllThreadProc, job) == 0)
+    if (BeginWorkerThread(DeleteAllThreadProc, job) == 0) {
         delete job;
+        EnableButtons(true);
+    }
 }
 
 UINT CShieldPanel::DeleteAllThreadProc(void* param)
 {
     std::unique_ptr<DeleteAllJob> job(static_cast<DeleteAllJob*>(param));
     AppMessageBox(IDS_PLEASE_WAIT);
-    SendMessageA(job->panel, WM_DELETE_ALL_BUTTONS, FALSE, 0);
     for (size_t row = 0; row < job->paths.size(); ++row) {
         const RowState state{job->listGeneration, DeleteListedThreat(job->paths[row])};
         SendMessageA(job->panel, WM_DELETE_ALL_ROW, row, reinterpret_cast<LPARAM>(&state));

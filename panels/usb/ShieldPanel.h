@@ -61,6 +61,7 @@ private:
     void OnGetDisplayInfoW(NMHDR* header, LRESULT*);
     void EnableButtons(bool enable);
     std::string RowPath(int row) const;
+    int FindRow(const std::string& path) const; // -1 when not listed
     void SetRowState(int row, UINT stateText);
     const std::string& StateText(UINT id);
 

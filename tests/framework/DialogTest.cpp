@@ -200,6 +200,82 @@ TEST(DialogChild, OkAndCancelDoNothing)
     EXPECT_TRUE(IsWindowVisible(parent));
 }
 
+// A modal window holding a panel; real key presses are posted to the panel's
+// controls, then a message that ends the window with its own result, so an
+// Enter or Escape that reached the window shows in the result.
+class CPanelHostDialog : public CTestDialog {
+public:
+    CPanelHostDialog() : CTestDialog(IDD_TEST_POPUP) {}
+
+    CTestDialog panel{IDD_TEST_CHILD};
+    std::vector<std::pair<UINT, WPARAM>> keys; // control of the panel, virtual key
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CTestDialog::OnInitDialog();
+        panel.Create(*this);
+        panel.ShowWindow(SW_SHOW);
+        for (const auto& key : keys) {
+            PostMessageA(panel.GetDlgItem(key.first), WM_KEYDOWN, key.second, 1);
+            PostMessageA(panel.GetDlgItem(key.first), WM_KEYUP, key.second, 0xC0000001);
+        }
+        PostMessageA(*this, WM_END_HOST, 0, 0);
+        return TRUE;
+    }
+    bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (message != WM_END_HOST)
+            return CTestDialog::WindowProc(message, wParam, lParam, result);
+        EndDialog(EndedByHost);
+        return true;
+    }
+
+public:
+    static constexpr UINT WM_END_HOST = WM_APP + 2;
+    static constexpr INT_PTR EndedByHost = 42;
+};
+
+TEST(DialogChild, EnterAndEscapeInsideAPanelStayInThePanel)
+{
+    const struct {
+        UINT control;
+        WPARAM key;
+        std::vector<std::string> panelCalls;
+    } cases[] = {
+        {IDC_TEST_EDIT, VK_RETURN, {}},
+        {IDC_TEST_EDIT, VK_ESCAPE, {}},
+        {IDC_TEST_ACTION, VK_ESCAPE, {}},
+        {IDC_TEST_ACTION, VK_RETURN, {"action"}}, // a focused button is clicked
+    };
+    for (const auto& c : cases) {
+        CPanelHostDialog host;
+        host.keys = {{c.control, c.key}};
+        EXPECT_EQ(CPanelHostDialog::EndedByHost, host.DoModal()) << c.control << " " << c.key;
+        EXPECT_EQ(c.panelCalls, host.panel.calls) << c.control << " " << c.key;
+        EXPECT_TRUE(host.calls.empty()) << c.control << " " << c.key;
+    }
+}
+
+TEST(DialogModal, EnterAndEscapeInTheWindowItselfEndIt)
+{
+    for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+        // Posted before the loop runs; the edit has the focus.
+        struct KeyPoster : CTestDialog {
+            using CTestDialog::CTestDialog;
+            WPARAM key = 0;
+            BOOL OnInitDialog() override
+            {
+                CTestDialog::OnInitDialog();
+                PostMessageA(GetDlgItem(IDC_TEST_EDIT), WM_KEYDOWN, key, 1);
+                return TRUE;
+            }
+        } poster(IDD_TEST_POPUP);
+        poster.key = key;
+        EXPECT_EQ(key == VK_RETURN ? IDOK : IDCANCEL, poster.DoModal()) << key;
+    }
+}
+
 TEST(DialogDestructor, DestroysAModelessWindow)
 {
     auto dialog = std::make_unique<CTestDialog>(IDD_TEST_POPUP);

@@ -19,7 +19,9 @@ void Pump(DWORD milliseconds)
     }
 }
 
-TEST(InfoPanel, ShowsTheShieldStateAndIgnoresEnterAndEscape)
+// Enter and Escape inside the panel are tested with real key presses in the
+// running program (startup tests).
+TEST(InfoPanel, ShowsTheShieldState)
 {
     HWND host = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
                                 nullptr);
@@ -28,11 +30,6 @@ TEST(InfoPanel, ShowsTheShieldStateAndIgnoresEnterAndEscape)
     panel.ShowWindow(SW_SHOW);
     EXPECT_EQ(LoadResString(IDS_KEY_FEATURES), panel.GetItemText(IDC_INFO_FEATURES));
     EXPECT_EQ("Active", panel.GetItemText(IDC_INFO_STATE));
-    for (UINT command : {IDOK, IDCANCEL}) {
-        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
-        EXPECT_TRUE(IsWindowVisible(panel)) << command;
-        EXPECT_TRUE(IsWindow(host)) << command;
-    }
     DestroyWindow(host);
 }
 

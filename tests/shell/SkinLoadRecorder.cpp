@@ -15,13 +15,13 @@ HMODULE ThisModule()
     return module;
 }
 
-void Record(const std::string& line)
+void Record(const std::string& line, const char* fileName = "skin-calls.txt")
 {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(ThisModule(), path, sizeof path);
     std::string log = path;
     log.resize(log.find_last_of('\\') + 1);
-    log += "skin-calls.txt";
+    log += fileName;
     if (FILE* file = std::fopen(log.c_str(), "ab")) {
         std::fprintf(file, "%s\n", line.c_str());
         std::fclose(file);
@@ -33,6 +33,8 @@ void Record(const std::string& line)
 extern "C" __declspec(dllexport) void __cdecl InitSkinLoad(unsigned threadId)
 {
     Record("InitSkinLoad " + std::to_string(threadId));
+    // A look inside the program while it starts: its error mode.
+    Record(std::to_string(GetErrorMode()), "error-mode.txt");
 }
 
 extern "C" __declspec(dllexport) void __cdecl LoadSkin(const char* path)

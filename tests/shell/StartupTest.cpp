@@ -73,6 +73,48 @@ BOOL CALLBACK MatchMessageBox(HWND window, LPARAM param)
     return FALSE;
 }
 
+// The program's message box showing `text`, or null.
+HWND FindMessageBox(DWORD processId, const std::string& text)
+{
+    MessageBoxSearch search = {processId, text, nullptr};
+    EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+struct PanelControlSearch {
+    int panelMarker; // a control that tells the panel
+    int control;
+    HWND found;
+};
+
+BOOL CALLBACK MatchPanelControl(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<PanelControlSearch*>(param);
+    if (GetDlgItem(window, search->panelMarker) == nullptr || GetDlgItem(window, search->control) == nullptr)
+        return TRUE;
+    search->found = GetDlgItem(window, search->control);
+    return FALSE;
+}
+
+// Control `control` of the panel of the main window that holds `panelMarker`;
+// waits for the panels, which the window makes while it initialises.
+HWND FindPanelControl(HWND mainWindow, int panelMarker, int control)
+{
+    PanelControlSearch search = {panelMarker, control, nullptr};
+    for (int i = 0; i < 200 && search.found == nullptr; ++i) {
+        EnumChildWindows(mainWindow, MatchPanelControl, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr)
+            Sleep(50);
+    }
+    return search.found;
+}
+
+void PressKey(HWND control, WPARAM key)
+{
+    PostMessageA(control, WM_KEYDOWN, key, 1);
+    PostMessageA(control, WM_KEYUP, key, 0xC0000001);
+}
+
 // Waits for the program's message box showing `text` and presses `button`.
 bool AnswerMessageBox(DWORD processId, const std::string& text, int button)
 {
@@ -113,8 +155,23 @@ bool Quit(Started& started)
         TerminateProcess(started.process.hProcess, 1);
     CloseHandle(started.process.hProcess);
     CloseHandle(started.process.hThread);
+    started.process = {};
     return ended;
 }
+
+// Ends a program a failed check left running, so that the next test can start its own.
+struct EndWhenDone {
+    Started& started;
+    ~EndWhenDone()
+    {
+        if (started.process.hProcess == nullptr)
+            return;
+        TerminateProcess(started.process.hProcess, 1);
+        WaitForSingleObject(started.process.hProcess, 5000);
+        CloseHandle(started.process.hProcess);
+        CloseHandle(started.process.hThread);
+    }
+};
 
 std::vector<std::string> Lines(const std::string& path)
 {
@@ -178,6 +235,24 @@ TEST_F(StartupTest, SkinEngineIsCalledAtStartAndExit)
     EXPECT_EQ(expected, Lines(m_folder / "skin-calls.txt"));
 }
 
+// Listing an empty card-reader slot must never raise the system's "no disk"
+// box: the program turns critical-error boxes off as it starts.
+TEST_F(StartupTest, CriticalErrorBoxesAreOff)
+{
+    const std::string program = Install("Plugwarden.exe");
+    ASSERT_TRUE(CopyFileA(BuildPath(SKIN_LOAD_DLL).c_str(), (m_folder / "SkinLoad.dll").c_str(), FALSE));
+    Started started;
+    EndWhenDone ender{started};
+    ASSERT_TRUE(Start(program, &started));
+    const std::vector<std::string> lines = Lines(m_folder / "error-mode.txt");
+    ASSERT_EQ(1u, lines.size());
+    const UINT mode = static_cast<UINT>(std::stoul(lines[0]));
+    EXPECT_EQ(static_cast<UINT>(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX),
+              mode & (SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX))
+        << mode;
+    EXPECT_TRUE(Quit(started));
+}
+
 TEST_F(StartupTest, RunsWithoutSkinEngine)
 {
     Started started;
@@ -215,6 +290,139 @@ TEST_F(StartupTest, EscapeAsksBeforeQuitting)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started.process.hProcess, 15000));
     CloseHandle(started.process.hProcess);
     CloseHandle(started.process.hThread);
+}
+
+// Real key presses inside panels: Enter and Escape in the shield's threat
+// list do nothing (they once ended the program or asked to quit), and Enter on
+// the information panel's focused help button runs its handler.
+TEST_F(StartupTest, EnterAndEscapeInsideAPanelStayInThePanel)
+{
+    constexpr int ShieldList = 1015, ShieldDeleteAll = 1016, InfoHelp = 1005, InfoFeatures = 1053;
+    Started started;
+    EndWhenDone ender{started};
+    ASSERT_TRUE(Start(Install("Plugwarden.exe"), &started));
+    const DWORD id = started.process.dwProcessId;
+    HWND list = FindPanelControl(started.mainWindow, ShieldDeleteAll, ShieldList);
+    HWND help = FindPanelControl(started.mainWindow, InfoFeatures, InfoHelp);
+    ASSERT_NE(nullptr, list);
+    ASSERT_NE(nullptr, help);
+    PressKey(list, VK_RETURN);
+    PressKey(list, VK_ESCAPE);
+    PressKey(help, VK_RETURN);
+    // The keys are handled in order: once the help's answer shows, the list's
+    // keys are done.
+    ASSERT_TRUE(AnswerMessageBox(id, "Document not found", IDOK)) << "Enter on the help button was lost";
+    EXPECT_EQ(nullptr, FindMessageBox(id, "Do you want to quit?"));
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(started.process.hProcess, &code) && code == STILL_ACTIVE);
+    EXPECT_TRUE(Quit(started));
+}
+
+struct VisiblePanelSearch {
+    HWND mainWindow;
+    HWND found;
+};
+
+BOOL CALLBACK MatchVisiblePanel(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<VisiblePanelSearch*>(param);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (GetParent(window) != search->mainWindow || std::string(className) != "#32770" || !IsWindowVisible(window))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+struct ControlOutside {
+    RECT client; // the main window's client area, screen coordinates
+    std::vector<std::string> found;
+};
+
+BOOL CALLBACK CollectControlOutside(HWND control, LPARAM param)
+{
+    auto* check = reinterpret_cast<ControlOutside*>(param);
+    if (!IsWindowVisible(control))
+        return TRUE;
+    RECT bounds, inside;
+    GetWindowRect(control, &bounds);
+    IntersectRect(&inside, &bounds, &check->client);
+    if (!EqualRect(&inside, &bounds))
+        check->found.push_back("control " + std::to_string(GetDlgCtrlID(control)) + " at " +
+                               std::to_string(bounds.left) + "," + std::to_string(bounds.top) + "-" +
+                               std::to_string(bounds.right) + "," + std::to_string(bounds.bottom));
+    return TRUE;
+}
+
+// The controls of each of the eight panels that do not lie wholly inside the
+// main window's client area; the window's size goes to `windowSize`.
+std::vector<std::string> ControlsCutOff(HANDLE process, HWND mainWindow, SIZE* windowSize)
+{
+    constexpr UINT ShowMainWindow = 32774;
+    const UINT tabs[] = {1000, 1001, 1006, 1010, 1011, 1008, 1007, 1009};
+    // The window hides itself once started; it is shown after that.
+    WaitForInputIdle(process, 10000);
+    SendMessageA(mainWindow, WM_COMMAND, ShowMainWindow, 0);
+    RECT window;
+    GetWindowRect(mainWindow, &window);
+    *windowSize = {window.right - window.left, window.bottom - window.top};
+    std::vector<std::string> cut;
+    for (UINT tab : tabs) {
+        SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(tab, BN_CLICKED), 0);
+        VisiblePanelSearch search = {mainWindow, nullptr};
+        EnumChildWindows(mainWindow, MatchVisiblePanel, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) {
+            cut.push_back("tab " + std::to_string(tab) + " shows no panel");
+            continue;
+        }
+        ControlOutside check;
+        GetClientRect(mainWindow, &check.client);
+        MapWindowPoints(mainWindow, nullptr, reinterpret_cast<POINT*>(&check.client), 2);
+        CollectControlOutside(search.found, reinterpret_cast<LPARAM>(&check));
+        EnumChildWindows(search.found, CollectControlOutside, reinterpret_cast<LPARAM>(&check));
+        for (const std::string& control : check.found)
+            cut.push_back("tab " + std::to_string(tab) + ": " + control);
+    }
+    return cut;
+}
+
+// Sets the prefix's screen DPI for programs started from now on; restores 96.
+class ScreenDpi {
+public:
+    explicit ScreenDpi(DWORD dpi) { Set(dpi); }
+    ~ScreenDpi() { Set(96); }
+
+private:
+    static void Set(DWORD dpi)
+    {
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS)
+            return;
+        RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+        RegCloseKey(key);
+    }
+};
+
+// Every control of every panel is whole inside the main window, at 96 DPI and
+// at 144 DPI; at 96 DPI the window fits a 1024x768 screen.
+TEST_F(StartupTest, EveryPanelIsWholeInTheMainWindow)
+{
+    SIZE sizes[2] = {};
+    const DWORD dpis[2] = {96, 144};
+    for (int i = 0; i < 2; ++i) {
+        ScreenDpi dpi(dpis[i]);
+        Started started;
+        EndWhenDone ender{started};
+        ASSERT_TRUE(Start(Install("Plugwarden.exe"), &started));
+        ASSERT_NE(nullptr, FindPanelControl(started.mainWindow, 1053, 1005)) << "panels not made";
+        EXPECT_EQ(std::vector<std::string>{}, ControlsCutOff(started.process.hProcess, started.mainWindow, &sizes[i])) << dpis[i] << " DPI";
+        EXPECT_TRUE(Quit(started));
+    }
+    EXPECT_LE(sizes[0].cx, 1024);
+    EXPECT_LE(sizes[0].cy, 768 - 30) << "room for a taskbar";
+    // The larger font of 144 DPI really was in use.
+    EXPECT_GT(sizes[1].cx, sizes[0].cx * 5 / 4);
 }
 
 TEST_F(StartupTest, UninstallerWindowEndsTheProgram)

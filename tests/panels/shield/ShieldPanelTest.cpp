@@ -46,6 +46,7 @@ public:
         LeaveCriticalSection(&m_lock);
         return texts;
     }
+    void Finish() { SetEvent(m_finished); }
     // Pumps the UI thread's messages until a delete-all worker has finished.
     bool WaitForDeleteAll()
     {
@@ -262,6 +263,57 @@ TEST_F(ShieldPanelTest, DeleteOneRow)
     EXPECT_EQ("Deleted", Rows(1)[1 - goneRow]);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((drive / "autorun.inf").c_str()));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((std::string(m_quarantine) + "autorun.inf.tw").c_str()));
+}
+
+// A device notification handled inside the question empties and refills the
+// list: the confirmed file is deleted, and the row that now has its number
+// (an untouched file on another drive) keeps its state.
+TEST_F(ShieldPanelTest, DeleteOneRowWhoseListIsRefilledDuringTheQuestion)
+{
+    TempFolder drive, other;
+    ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
+    ASSERT_TRUE(WriteTestFile(other / "other.inf", "y"));
+    m_panel.InspectRoots({drive.Path()});
+    ListView_SetItemState(m_panel.ThreatList(), 0, LVIS_SELECTED, LVIS_SELECTED);
+    std::vector<std::string> asked;
+    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+        asked.push_back(text);
+        if (asked.size() == 1) {
+            m_panel.EmptyThreatList();
+            m_panel.InspectRoots({other.Path()});
+        }
+        return IDOK;
+    });
+    SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE, BN_CLICKED), 0);
+    SetMessageBoxAnswerer(nullptr);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ("Delete: " + (drive / "autorun.inf") + "?", asked[0]);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((drive / "autorun.inf").c_str()));
+    EXPECT_EQ(std::vector<std::string>{other / "other.inf"}, Rows(0));
+    EXPECT_EQ(std::vector<std::string>{"Risky"}, Rows(1));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((other / "other.inf").c_str()));
+}
+
+TEST_F(ShieldPanelTest, DeleteAllTurnsTheButtonsOffBeforeItsWorkerStarts)
+{
+    TempFolder drive;
+    ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
+    m_panel.InspectRoots({drive.Path()});
+    bool enabledWhileWaiting = true;
+    Answers answers(IDOK);
+    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+        // The worker's first box: the buttons must be off by now.
+        if (text == "Please wait for a while")
+            enabledWhileWaiting = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)) != FALSE;
+        if (text.find("plug it into the computer again") != std::string::npos)
+            answers.Finish();
+        return IDOK;
+    });
+    SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+    ASSERT_TRUE(answers.WaitForDeleteAll());
+    SetMessageBoxAnswerer(nullptr);
+    EXPECT_FALSE(enabledWhileWaiting);
+    EXPECT_TRUE(IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)));
 }
 
 TEST_F(ShieldPanelTest, DeleteOnAnEmptyListSaysNoThreat)
