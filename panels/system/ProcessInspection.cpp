@@ -5,6 +5,7 @@
 
 #include <tlhelp32.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -43,6 +44,30 @@ bool SearchOneFolder(const std::string& folder, const std::string& name, std::st
         return false;
     path->assign(found, length);
     return true;
+}
+
+} // namespace
+
+namespace {
+
+// The verdict on one program file, and the file judged: `path` when the
+// module scan found it, else the name's first hit in the Windows folders.
+struct Judgement {
+    std::string path;
+    ProcessVerdict verdict;
+};
+
+Judgement Judge(const std::string& name, bool searched, std::string path)
+{
+    if (searched && !SearchSystemFolders(name, &path))
+        return {path, VerdictNone};
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool hidden = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    const bool versioned = !hidden && HasVersionInfo(path);
+    // A path found by name is the name's first hit in the Windows folders.
+    std::string inSystem;
+    const bool named = !hidden && !versioned && (searched || SearchSystemFolders(name, &inSystem));
+    return {path, JudgeProgramFile(attributes, versioned, named)};
 }
 
 } // namespace
@@ -107,23 +132,22 @@ bool HasVersionInfo(const std::string& path)
 
 std::vector<ProcessRow> InspectProcesses(const ProcessSource& source)
 {
+    // Many processes run the same program (a browser, the service host): in
+    // one pass a program file under one name is judged once.
+    std::map<std::string, Judgement> judged;
     std::vector<ProcessRow> rows;
     for (const ProcessEntry& process : source.Processes()) {
         std::string path;
-        std::string inSystem;
         const bool searched = !FindProcessImage(process.id, &path);
-        if (searched && !SearchSystemFolders(process.name, &path))
+        std::string key = process.name + '|' + (searched ? std::string() : path);
+        CharUpperBuffA(&key[0], static_cast<DWORD>(key.size()));
+        auto known = judged.find(key);
+        if (known == judged.end())
+            known = judged.emplace(key, Judge(process.name, searched, path)).first;
+        if (known->second.verdict == VerdictNone)
             continue;
-        const DWORD attributes = GetFileAttributesA(path.c_str());
-        const bool hidden = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-        const bool versioned = !hidden && HasVersionInfo(path);
-        // A path found by name is the name's first hit in the Windows folders.
-        const bool named = !hidden && !versioned && (searched || SearchSystemFolders(process.name, &inSystem));
-        const ProcessVerdict verdict = JudgeProgramFile(attributes, versioned, named);
-        if (verdict == VerdictNone)
-            continue;
-        const UINT verdictText = verdict == VerdictRisky ? IDS_VERDICT_RISKY : IDS_VERDICT_SUSPICIOUS;
-        rows.push_back({process.id, process.name, verdictText, path});
+        const UINT verdictText = known->second.verdict == VerdictRisky ? IDS_VERDICT_RISKY : IDS_VERDICT_SUSPICIOUS;
+        rows.push_back({process.id, process.name, verdictText, known->second.path});
     }
     return rows;
 }
