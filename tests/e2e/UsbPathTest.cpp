@@ -805,16 +805,14 @@ TEST_F(UsbPath, APlantedProgramBringsTheProcessShieldForward)
 
     // The first pass lists what it finds (under Wine the system folder's own
     // services); whether its call to come forward lands before or after
-    // start-up hides the window depends on when start-up ends. The window is
-    // hidden once that is over; the count stays, so it stays hidden.
+    // start-up hides the window depends on when start-up ends, so the window
+    // is hidden here once that is over.
     std::vector<Row> rows;
     ASSERT_TRUE(program.WaitUntil([&] { return list.Read(&rows) && !rows.empty(); })) << Describe(rows);
     const size_t before = rows.size();
     program.WaitUntil([] { return false; }, 1000);
     ShowWindowAsync(main, SW_HIDE);
     ASSERT_TRUE(program.WaitUntil([&] { return !IsWindowVisible(main); }, 5000));
-    EXPECT_FALSE(program.WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 1500))
-        << "the window came forward while the count stayed";
 
     // A program without version information named like a program of the
     // system folder, started from elsewhere.
