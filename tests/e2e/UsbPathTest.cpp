@@ -809,7 +809,11 @@ TEST_F(UsbPath, APlantedProgramBringsTheProcessShieldForward)
     // is hidden here once that is over.
     std::vector<Row> rows;
     ASSERT_TRUE(program.WaitUntil([&] { return list.Read(&rows) && !rows.empty(); })) << Describe(rows);
-    const size_t before = rows.size();
+    const auto plantedRows = [](const std::vector<Row>& listed) {
+        return std::count_if(listed.begin(), listed.end(),
+                             [](const Row& row) { return row.threat == "svchost.exe" && row.state == "Suspicious"; });
+    };
+    const auto before = plantedRows(rows);
     program.WaitUntil([] { return false; }, 1000);
     ShowWindowAsync(main, SW_HIDE);
     ASSERT_TRUE(program.WaitUntil([&] { return !IsWindowVisible(main); }, 5000));
@@ -825,13 +829,10 @@ TEST_F(UsbPath, APlantedProgramBringsTheProcessShieldForward)
     });
     ASSERT_TRUE(forward) << "the window did not come forward on the process shield; visible " << IsWindowVisible(main)
                          << "; " << DescribePanels(main);
-    ASSERT_TRUE(program.WaitUntil([&] { return list.Read(&rows) && rows.size() > before; })) << Describe(rows);
-    bool listed = false;
-    for (const Row& row : rows) {
+    // Listed beside the system folder's own svchost.exe, if that one is listed too.
+    EXPECT_TRUE(program.WaitUntil([&] { return list.Read(&rows) && plantedRows(rows) == before + 1; })) << Describe(rows);
+    for (const Row& row : rows)
         EXPECT_TRUE(row.state == "Risky" || row.state == "Suspicious") << Describe(rows);
-        listed = listed || (row.threat == "svchost.exe" && row.state == "Suspicious");
-    }
-    EXPECT_TRUE(listed) << Describe(rows);
     EXPECT_EQ("Your computer is at risk!", TextOf(GetDlgItem(panel, ProcessStatus)));
     RestoreAndSettle(main);
     if (!shots.empty()) {
