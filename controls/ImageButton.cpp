@@ -1,6 +1,7 @@
 #include "controls/ImageButton.h"
 
 #include "controls/ShellOpen.h"
+#include "controls/Tooltip.h"
 #include "framework/App.h"
 #include "framework/Window.h"
 
@@ -15,12 +16,6 @@ const COLORREF Black = RGB(0, 0, 0);
 const LONG ButtonTypeBits = 0x1F;
 const UINT_PTR TipToolId = 1;
 const int TipMaxWidth = 400;
-
-HINSTANCE ResourceModule()
-{
-    CApplication* app = GetApp();
-    return app != nullptr && app->Instance() != nullptr ? app->Instance() : GetModuleHandleA(nullptr);
-}
 
 int Width(const RECT& r)
 {
@@ -249,8 +244,7 @@ void CImageButton::CreateTooltip()
 {
     if (m_tooltip != nullptr || GetSafeHwnd() == nullptr)
         return;
-    m_tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, *this, nullptr, ResourceModule(), nullptr);
+    m_tooltip = CreateControlTooltip(*this);
     if (m_tooltip == nullptr)
         return;
     SendMessageA(m_tooltip, TTM_ACTIVATE, FALSE, 0);
@@ -264,18 +258,14 @@ void CImageButton::SetTipText(const char* text, bool activate)
     CreateTooltip();
     if (m_tooltip == nullptr)
         return;
-    TOOLINFOA tool = {};
-    tool.cbSize = sizeof tool;
-    // The tooltip watches the button's mouse messages itself, so nothing has
-    // to relay them.
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = *this;
-    tool.uId = TipToolId;
-    tool.lpszText = const_cast<char*>(text);
     if (!m_hasTool) {
-        GetClientRect(*this, &tool.rect);
-        m_hasTool = SendMessageA(m_tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+        m_hasTool = AddControlTool(m_tooltip, *this, TipToolId, text);
     } else {
+        TOOLINFOA tool = {};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = *this;
+        tool.uId = TipToolId;
+        tool.lpszText = const_cast<char*>(text);
         SendMessageA(m_tooltip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
     }
     SendMessageA(m_tooltip, TTM_ACTIVATE, activate ? TRUE : FALSE, 0);

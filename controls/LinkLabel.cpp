@@ -2,6 +2,7 @@
 
 #include "controls/ControlsRes.h"
 #include "controls/ShellOpen.h"
+#include "controls/Tooltip.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Window.h"
@@ -203,19 +204,10 @@ void CLinkLabel::CreateTooltip()
     HWND hwnd = GetSafeHwnd();
     if (m_tooltip != nullptr || hwnd == nullptr)
         return;
-    m_tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
-                                reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE)), nullptr);
+    m_tooltip = CreateControlTooltip(hwnd);
     if (m_tooltip == nullptr)
         return;
-    TOOLINFOA tool = {};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_SUBCLASS; // the tooltip sees the label's mouse messages itself
-    tool.hwnd = hwnd;
-    tool.uId = TipToolId;
-    GetClientRect(hwnd, &tool.rect);
-    tool.lpszText = const_cast<char*>(m_address.c_str());
-    SendMessageA(m_tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    AddControlTool(m_tooltip, hwnd, TipToolId, m_address.c_str());
 }
 
 void CLinkLabel::SetLinkAddress(const std::string& address)

@@ -29,6 +29,26 @@ HWND CApplication::MainWindowHandle() const
     return m_mainWindow != nullptr ? m_mainWindow->GetSafeHwnd() : nullptr;
 }
 
+bool HandOverToRunningCopy(const std::string& name, RestoreRunningCopy restore)
+{
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, name.c_str());
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+        return false; // the handle stays open as long as this copy runs
+    if (semaphore != nullptr)
+        CloseHandle(semaphore);
+    for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window != nullptr;
+         window = GetWindow(window, GW_HWNDNEXT)) {
+        if (GetPropA(window, name.c_str()) != nullptr) {
+            if (restore == RestoreRunningCopy::Always || IsIconic(window))
+                ShowWindow(window, SW_RESTORE);
+            SetForegroundWindow(window);
+            SetForegroundWindow(GetLastActivePopup(window));
+            break;
+        }
+    }
+    return true;
+}
+
 std::string AppNameFromModulePath(const std::string& path)
 {
     const size_t slash = path.find_last_of("\\/");
@@ -68,4 +88,10 @@ int CApplication::Run(HINSTANCE instance)
         m_exitCode = got == 0 ? static_cast<int>(msg.wParam) : 1;
     }
     return ExitInstance();
+}
+
+HINSTANCE ResourceModule()
+{
+    CApplication* app = GetApp();
+    return app != nullptr && app->Instance() != nullptr ? app->Instance() : GetModuleHandleA(nullptr);
 }

@@ -21,7 +21,7 @@ public:
     virtual int ExitInstance() { return m_exitCode; }
 
     HINSTANCE Instance() const { return m_instance; }
-    // The executable's file name without its extension ("Plugwarden").
+    // The executable's file name without its extension.
     const std::string& AppName() const { return m_appName; }
 
     void SetMainWindow(CDialog* window) { m_mainWindow = window; }
@@ -42,6 +42,17 @@ private:
 
 // The application object, null before it is constructed.
 CApplication* GetApp();
+
+// Single instance: holds a semaphore named `name` for the rest of the process
+// and returns false when it is the first; otherwise brings the top-level window
+// that carries the window property `name` forward and returns true. The window
+// is restored always (a hidden one comes back) or only when minimised.
+enum class RestoreRunningCopy { Always, WhenMinimised };
+bool HandOverToRunningCopy(const std::string& name, RestoreRunningCopy restore = RestoreRunningCopy::Always);
+
+// The module the program's resources (templates, strings, pictures) come
+// from: the application's instance, else the executable.
+HINSTANCE ResourceModule();
 
 // The application name derived from a module path: file name without extension.
 std::string AppNameFromModulePath(const std::string& path);

@@ -6,12 +6,6 @@
 
 namespace {
 
-HINSTANCE ResourceModule()
-{
-    CApplication* app = GetApp();
-    return app != nullptr && app->Instance() != nullptr ? app->Instance() : GetModuleHandleA(nullptr);
-}
-
 // Messages whose result a dialog procedure returns itself instead of through
 // DWLP_MSGRESULT.
 bool ReturnsResultDirectly(UINT message)

@@ -1,7 +1,7 @@
 #include "framework/Subclass.h"
 
 namespace {
-const char ObjectProperty[] = "Plugwarden.Object";
+const char ObjectProperty[] = "CSubclassedWindow.Object";
 }
 
 CSubclassedWindow::~CSubclassedWindow()

@@ -28,6 +28,13 @@ public:
 
     bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
     HANDLE Get() const { return m_handle; }
+    // Hands the handle over to the caller, who closes it.
+    HANDLE Release()
+    {
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
     void Close()
     {
         if (Valid())
@@ -212,7 +219,10 @@ HANDLE CreateQuarantineFile(const char* exactPath, const char* folder, const cha
     return INVALID_HANDLE_VALUE;
 }
 
-ScrambleResult QuarantineCopy(const char* plainPath, const char* exactPath, const char* folder, const char* name)
+// Writes the quarantine copy of `plainPath` (see CreateQuarantineFile for its
+// name), flushed to disk and closed; `writtenPath` (when given) gets its path.
+ScrambleResult QuarantineCopy(const char* plainPath, const char* exactPath, const char* folder, const char* name,
+                              const QuarantineCalls& calls, char* writtenPath = nullptr)
 {
     // The origin must fit the header's path buffer, or it could not be restored.
     if (!Fits(plainPath, QuarantinePathLength))
@@ -237,17 +247,24 @@ ScrambleResult QuarantineCopy(const char* plainPath, const char* exactPath, cons
         Discard(quarantine, quarantinePath);
         return ScrambleQuarantineFailed;
     }
-    switch (CopyShifted(plain.Get(), quarantine.Get(), ScrambleShift, buffer.get())) {
-    case CopyFault::None:
-        return ScrambleWritten;
-    case CopyFault::Read:
+    const CopyFault fault = CopyShifted(plain.Get(), quarantine.Get(), ScrambleShift, buffer.get());
+    if (fault != CopyFault::None) {
         Discard(quarantine, quarantinePath);
-        return ScramblePlainFailed;
-    case CopyFault::Write:
-        break;
+        return fault == CopyFault::Read ? ScramblePlainFailed : ScrambleQuarantineFailed;
     }
-    Discard(quarantine, quarantinePath);
-    return ScrambleQuarantineFailed;
+    // The source is deleted next: its only copy must be on disk by then, and
+    // a write error reported by the flush or the close means it is not.
+    if (!calls.flushFile(quarantine.Get())) {
+        Discard(quarantine, quarantinePath);
+        return ScrambleQuarantineFailed;
+    }
+    if (!calls.closeFile(quarantine.Release())) {
+        DeleteFileA(quarantinePath);
+        return ScrambleQuarantineFailed;
+    }
+    if (writtenPath != nullptr)
+        std::strcpy(writtenPath, quarantinePath);
+    return ScrambleWritten;
 }
 
 ScrambleResult RestoreCopy(const char* plainPath, const char* quarantinePath)
@@ -301,7 +318,7 @@ ScrambleResult ScrambleFile(const char* plainPath, const char* quarantinePath, S
     if (!HasText(plainPath) || !HasText(quarantinePath))
         return ScrambleMissingPath;
     if (direction == ScrambleDirection::Quarantining)
-        return QuarantineCopy(plainPath, quarantinePath, nullptr, nullptr);
+        return QuarantineCopy(plainPath, quarantinePath, nullptr, nullptr, QuarantineCalls());
     return RestoreCopy(plainPath, quarantinePath);
 }
 
@@ -313,6 +330,11 @@ bool QuarantineFile(const char* path)
 
 bool QuarantineFile(const char* path, const char* programFolder)
 {
+    return QuarantineFile(path, programFolder, QuarantineCalls());
+}
+
+bool QuarantineFile(const char* path, const char* programFolder, const QuarantineCalls& calls)
+{
     if (!HasText(path) || !Fits(path, QuarantinePathLength))
         return false;
     const DWORD attributes = GetFileAttributesA(path);
@@ -322,10 +344,19 @@ bool QuarantineFile(const char* path, const char* programFolder)
     char name[QuarantinePathLength];
     if (!GetQuarantineFolder(programFolder, folder) || !GetFileNamePart(path, name))
         return false;
-    if (QuarantineCopy(path, nullptr, folder, name) != ScrambleWritten)
+    char copy[QuarantinePathLength];
+    if (QuarantineCopy(path, nullptr, folder, name, calls, copy) != ScrambleWritten)
         return false;
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(path) != FALSE;
+    const bool reported = calls.deleteFile(path) != FALSE;
+    // A deletion can report success for a file it could not remove, so look.
+    // A file still there keeps no copy, or every retry would add one; a file
+    // that can no longer be seen (gone, or pending deletion) keeps its copy.
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+        DeleteFileA(copy);
+        return false;
+    }
+    return reported;
 }
 
 int RestoreQuarantined(const char* quarantinePath)

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ enum ScrambleResult {
     // cannot be created (it exists, or its folder is missing) or written.
     ScramblePlainFailed = 3,
     // Quarantining: the quarantine file cannot be created (it exists, or its
-    // folder is missing) or written. Restoring: it cannot be opened or read.
+    // folder is missing), written, flushed or closed. Restoring: it cannot be opened or read.
     ScrambleQuarantineFailed = 4,
     // Restoring: the file has no readable header. Code 5 is not used: every
     // file is wrapped, one that begins with the signature as well.
@@ -49,16 +50,31 @@ enum class ScrambleDirection { Quarantining, Restoring };
 
 // One copy between a plain file and a quarantine file. Neither target is ever
 // replaced: both are created only if new. Quarantining opens the plain file
-// without sharing and writes `plainPath` as the origin.
+// without sharing, writes `plainPath` as the origin, and reports the copy
+// written only once it is flushed to disk and closed.
 ScrambleResult ScrambleFile(const char* plainPath, const char* quarantinePath, ScrambleDirection direction);
 
+// The platform calls on which keeping a quarantined file depends; tests put
+// in their own to make them fail or to watch their order.
+struct QuarantineCalls {
+    // Flushes and closes the written quarantine file.
+    std::function<BOOL(HANDLE)> flushFile = FlushFileBuffers;
+    std::function<BOOL(HANDLE)> closeFile = CloseHandle;
+    // Deletes the source once its copy is on disk.
+    std::function<BOOL(const char*)> deleteFile = DeleteFileA;
+};
+
 // Moves `path` into the quarantine: writes the copy under the first free name
-// of "<name>.tw", "<name>(2).tw", "<name>(3).tw", ... and deletes the file.
-// True when the file was deleted; a file of which no copy was written stays.
-// The second form works in `programFolder` (with trailing backslash) instead
-// of the running program's folder.
+// of "<name>.tw", "<name>(2).tw", "<name>(3).tw", ..., flushes it to disk and
+// only then deletes the file. True when the file is gone and its copy kept.
+// A file of which no copy was written stays; a file that is still there after
+// the deletion (refused, or reported done but not done) stays and its copy is
+// removed again, so retries leave no copies behind. The second form works in
+// `programFolder` (with trailing backslash) instead of the running program's
+// folder.
 bool QuarantineFile(const char* path);
 bool QuarantineFile(const char* path, const char* programFolder);
+bool QuarantineFile(const char* path, const char* programFolder, const QuarantineCalls& calls);
 
 // Restores a quarantine file to its origin, or onto the desktop under the
 // origin's file name when the origin cannot be created. Returns 1 (origin),

@@ -7,22 +7,20 @@
 
 namespace {
 
-constexpr UINT_PTR NoticeTimer = 1;
-constexpr UINT NoticeMilliseconds = 3000;
 const char VendorWebAddress[] = "http://www.tarnwick.com";
 const char VendorMailAddress[] = "support@tarnwick.com";
 
-void SetUpStateButton(CImageButton& button, HWND dialog)
+} // namespace
+
+void SetUpShieldStateButton(CImageButton& button, HWND dialog, int control)
 {
-    button.SubclassDlgItem(IDC_INFO_STATE, dialog);
+    button.SubclassDlgItem(control, dialog);
     button.AssignBitmaps(IDB_INFO_STATE, PictureTransparentColour);
     button.SetImagePlacement(ImageAbove);
     button.SetTipText(LoadResString(IDS_TRAY_TIP), true);
     button.SetBorderVisible(false);
     SetWindowTextA(button, LoadResString(IDS_SHIELD_STATE_ACTIVE).c_str());
 }
-
-} // namespace
 
 CInfoPanel::CInfoPanel() : CDialog(IDD_INFO_PANEL) {}
 
@@ -40,7 +38,7 @@ void CInfoPanel::DoDataExchange(CDataExchange& dx)
 BOOL CInfoPanel::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetUpStateButton(m_state, *this);
+    SetUpShieldStateButton(m_state, *this, IDC_INFO_STATE);
 
     m_help.SubclassDlgItem(IDC_INFO_HELP, *this);
     m_help.AssignIcons(IDI_INFO_HELP);
@@ -68,30 +66,4 @@ BOOL CInfoPanel::OnInitDialog()
 void CInfoPanel::OnHelp()
 {
     OpenHelpFile();
-}
-
-CNoticeDlg::CNoticeDlg() : CDialog(IDD_NOTICE) {}
-
-// clang-format off
-BEGIN_MESSAGE_TABLE(CNoticeDlg, CDialog)
-    ON_MESSAGE(WM_TIMER, OnTimer)
-END_MESSAGE_TABLE()
-// clang-format on
-
-BOOL CNoticeDlg::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    SetItemText(IDC_NOTICE_TEXT, LoadResString(IDS_TRAY_TIP));
-    SetUpStateButton(m_state, *this);
-    m_timer = SetTimer(*this, NoticeTimer, NoticeMilliseconds, nullptr);
-    return TRUE;
-}
-
-LRESULT CNoticeDlg::OnTimer(WPARAM timerId, LPARAM)
-{
-    if (timerId == NoticeTimer) {
-        KillTimer(*this, m_timer);
-        ShowWindow(SW_HIDE);
-    }
-    return 0;
 }

@@ -28,19 +28,5 @@ private:
     DECLARE_MESSAGE_TABLE()
 };
 
-// The start-up notice: announces the active shield for three seconds.
-class CNoticeDlg : public CDialog {
-public:
-    CNoticeDlg();
-
-protected:
-    BOOL OnInitDialog() override;
-
-private:
-    LRESULT OnTimer(WPARAM timerId, LPARAM);
-
-    CImageButton m_state;
-    UINT_PTR m_timer = 0;
-
-    DECLARE_MESSAGE_TABLE()
-};
+// The shield-state picture button that the panel and the start-up notice show.
+void SetUpShieldStateButton(CImageButton& button, HWND dialog, int control);

@@ -1,4 +1,4 @@
-// Resource numbers of the information panel and the start-up notice popup.
+// Resource numbers of the information panel.
 #pragma once
 
 #define IDD_INFO_PANEL 129
@@ -14,11 +14,6 @@
 #define IDB_INFO_PICTURE 205
 #define IDB_INFO_STATE 216
 #define IDI_INFO_HELP 191
-
-#define IDD_NOTICE 165
-
-#define IDC_NOTICE_STATE 1002
-#define IDC_NOTICE_TEXT 1022
 
 #define IDS_SHIELD_STATE_ACTIVE 106
 #define IDS_TIP_READ_DOCUMENT 127

@@ -4,10 +4,15 @@
 #include "shell/PlugwardenApp.h"
 
 #include "framework/MessageBox.h"
+#include "framework/Strings.h"
+#include "framework/Thread.h"
 #include "quarantine/QuarantineStore.h"
+#include "shell/PlaceAboveTaskbar.h"
 #include "shell/PlugwardenDlg.h"
 #include "shell/Settings.h"
 #include "shell/ShellRes.h"
+#include "update/UpdateCheck.h"
+#include "update/WebCheckRes.h"
 
 #include <commctrl.h>
 
@@ -24,23 +29,19 @@ using ExitSkinProc = void(__cdecl*)();
 
 } // namespace
 
-bool CPlugwardenApp::HandOverToRunningCopy()
+CPlugwardenApp::CPlugwardenApp() : m_webCheck(PlaceAboveTaskbar) {}
+
+void CPlugwardenApp::StartUpdateCheck(const std::string& programFolder)
 {
-    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, AppName().c_str());
-    if (GetLastError() != ERROR_ALREADY_EXISTS)
-        return false; // the handle stays open as long as this copy runs
-    if (semaphore != nullptr)
-        CloseHandle(semaphore);
-    for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window != nullptr;
-         window = GetWindow(window, GW_HWNDNEXT)) {
-        if (GetPropA(window, AppName().c_str()) != nullptr) {
-            ShowWindow(window, SW_RESTORE);
-            SetForegroundWindow(window);
-            SetForegroundWindow(GetLastActivePopup(window));
-            break;
-        }
-    }
-    return true;
+    auto* job = new UpdateCheckJob;
+    job->url = LoadResString(IDS_UPDATE_URL);
+    job->programFolder = programFolder;
+    job->ownVersion = LoadResString(IDS_OWN_VERSION);
+    job->defaultChange = LoadResString(IDS_DEFAULT_CHANGE);
+    job->agent = AppName();
+    job->dialog = m_webCheck;
+    if (BeginWorkerThread(UpdateCheckThreadProc, job) == 0)
+        delete job;
 }
 
 void CPlugwardenApp::LoadSkinEngine(const std::string& programFolder)
@@ -61,7 +62,7 @@ bool CPlugwardenApp::InitInstance()
     // Drive discovery and the panels list removable drives, and an empty
     // card-reader slot would otherwise raise the system's "no disk" box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    if (HandOverToRunningCopy())
+    if (HandOverToRunningCopy(AppName()))
         return false;
 
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS};
@@ -83,8 +84,8 @@ bool CPlugwardenApp::InitInstance()
         const bool checkDue = IsUpdateCheckDue(settings);
         WSADATA winsock;
         m_socketsReady = WSAStartup(MAKEWORD(2, 2), &winsock) == 0;
-        // The check itself is started here once the update check exists.
-        (void)checkDue;
+        if (m_socketsReady && checkDue && m_webCheck.GetSafeHwnd() != nullptr)
+            StartUpdateCheck(programFolder);
         RegCloseKey(settings);
     }
 

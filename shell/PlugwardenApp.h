@@ -2,18 +2,19 @@
 #pragma once
 
 #include "framework/App.h"
-#include "shell/InfoPanel.h"
+#include "shell/NoticeDlg.h"
 #include "update/WebCheckDlg.h"
 
 class CPlugwardenApp : public CApplication {
 public:
+    CPlugwardenApp();
+
     bool InitInstance() override;
     int ExitInstance() override;
 
 private:
-    // Brings the running copy's main window forward; true when this is a second copy.
-    bool HandOverToRunningCopy();
     void LoadSkinEngine(const std::string& programFolder);
+    void StartUpdateCheck(const std::string& programFolder);
 
     HMODULE m_skinLibrary = nullptr;
     CNoticeDlg m_notice;

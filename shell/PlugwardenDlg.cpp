@@ -5,10 +5,11 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "panels/usb/AlertSound.h"
 #include "shell/ShellRes.h"
+#include "update/LaunchUpdater.h"
 
 #include <dbt.h>
-#include <mmsystem.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,8 +20,6 @@ NOTIFYICONDATAA TrayIconData = {};
 
 namespace {
 
-constexpr UINT TrayIconId = 160;
-constexpr UINT AlertSound = 167;
 const char TaskbarClass[] = "Shell_TrayWnd";
 const char HelpFileName[] = "Plugwarden.chm";
 
@@ -35,7 +34,7 @@ void FillTrayIconData(NOTIFYICONDATAA& data, HWND window, HICON icon)
     std::memset(&data, 0, sizeof data);
     data.cbSize = NOTIFYICONDATAA_V1_SIZE;
     data.hWnd = window;
-    data.uID = TrayIconId;
+    data.uID = IDI_TRAY;
     data.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
     data.uCallbackMessage = WM_TRAY_ICON;
     data.hIcon = icon;
@@ -59,18 +58,18 @@ void OpenHelpFile()
 // Indexed by panel number.
 const CPlugwardenDlg::Tab CPlugwardenDlg::Tabs[PanelCount + 1] = {
     {0, 0, 0, 0},
-    {IDC_TAB_INFORMATION, 211, 229, IDS_TIP_TAB_INFORMATION},
-    {IDC_TAB_SHIELD, 208, 230, IDS_TIP_TAB_SHIELD},
-    {IDC_TAB_SCAN, 207, 231, IDS_TIP_TAB_SCAN},
-    {IDC_TAB_TOOLS, 209, 234, IDS_TIP_TAB_TOOLS},
-    {IDC_TAB_PROCESS, 212, 232, IDS_TIP_TAB_PROCESS},
-    {IDC_TAB_AUTOSTART, 210, 236, IDS_TIP_TAB_AUTOSTART},
-    {IDC_TAB_REPAIR, 206, 235, IDS_TIP_TAB_REPAIR},
-    {IDC_TAB_QUARANTINE, 213, 233, IDS_TIP_TAB_QUARANTINE},
+    {IDC_TAB_INFORMATION, IDB_TAB_INFORMATION_ON, IDB_TAB_INFORMATION_OFF, IDS_TIP_TAB_INFORMATION},
+    {IDC_TAB_SHIELD, IDB_TAB_SHIELD_ON, IDB_TAB_SHIELD_OFF, IDS_TIP_TAB_SHIELD},
+    {IDC_TAB_SCAN, IDB_TAB_SCAN_ON, IDB_TAB_SCAN_OFF, IDS_TIP_TAB_SCAN},
+    {IDC_TAB_TOOLS, IDB_TAB_TOOLS_ON, IDB_TAB_TOOLS_OFF, IDS_TIP_TAB_TOOLS},
+    {IDC_TAB_PROCESS, IDB_TAB_PROCESS_ON, IDB_TAB_PROCESS_OFF, IDS_TIP_TAB_PROCESS},
+    {IDC_TAB_AUTOSTART, IDB_TAB_AUTOSTART_ON, IDB_TAB_AUTOSTART_OFF, IDS_TIP_TAB_AUTOSTART},
+    {IDC_TAB_REPAIR, IDB_TAB_REPAIR_ON, IDB_TAB_REPAIR_OFF, IDS_TIP_TAB_REPAIR},
+    {IDC_TAB_QUARANTINE, IDB_TAB_QUARANTINE_ON, IDB_TAB_QUARANTINE_OFF, IDS_TIP_TAB_QUARANTINE},
 };
 
 CPlugwardenDlg::CPlugwardenDlg()
-    : CDialog(IDD_PLUGWARDEN_DIALOG), m_icon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME)))
+    : CDialog(IDD_PLUGWARDEN_DIALOG), m_icon(LoadIconA(ResourceModule(), MAKEINTRESOURCEA(IDR_MAINFRAME)))
 {
 }
 
@@ -195,7 +194,7 @@ void CPlugwardenDlg::FitToPanels()
 
 void CPlugwardenDlg::AddTrayIcon()
 {
-    HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(TrayIconId), IMAGE_ICON,
+    HICON icon = static_cast<HICON>(LoadImageA(ResourceModule(), MAKEINTRESOURCEA(IDI_TRAY), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     FillTrayIconData(TrayIconData, *this, icon);
     Shell_NotifyIconA(NIM_ADD, &TrayIconData);
@@ -239,7 +238,7 @@ void CPlugwardenDlg::ReactToUsbDrives()
     RestoreAndRaise();
     ShowPanel(PanelShield);
     m_shieldPanel.EmptyThreatList();
-    PlaySoundA(MAKEINTRESOURCEA(AlertSound), GetModuleHandleA(nullptr), SND_RESOURCE | SND_ASYNC);
+    PlayAlertSound();
     m_shieldPanel.InspectDrives(letters, count);
 }
 
@@ -300,7 +299,7 @@ void CPlugwardenDlg::OnTrayIcon(LPARAM mouseMessage)
 
 void CPlugwardenDlg::ShowTrayMenu()
 {
-    HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_TRAY_MENU));
+    HMENU menu = LoadMenuA(ResourceModule(), MAKEINTRESOURCEA(IDR_TRAY_MENU));
     if (menu == nullptr)
         return;
     HMENU popup = GetSubMenu(menu, 0);
@@ -329,7 +328,9 @@ void CPlugwardenDlg::OnAcquireImmunity()
 
 void CPlugwardenDlg::OnUpdateNow()
 {
-    // Handing over to the updater comes with the update check.
+    // The updater replaces this program's files: end without the quit question.
+    if (LaunchUpdater())
+        CDialog::OnCancel();
 }
 
 void CPlugwardenDlg::OnQuit()

@@ -25,7 +25,3 @@ bool UpdateCheckDueOn(int today, const std::string* lastCheck);
 bool IsUpdateCheckDue(HKEY key);
 // Asks once ever whether USB autorun should be switched off.
 void AskDisableAutorunOnce(HKEY key);
-
-// Shows `window` at the right edge of the screen, its bottom on the taskbar's
-// top edge. Without a taskbar nothing happens.
-void PlaceAboveTaskbar(HWND window);

@@ -17,6 +17,28 @@
 #define IDC_TAB_PROCESS 1010
 #define IDC_TAB_QUARANTINE 1011
 
+// Pictures of the tab buttons: highlighted (the shown panel, and under the
+// pointer) and plain.
+#define IDB_TAB_INFORMATION_ON 211
+#define IDB_TAB_SHIELD_ON 208
+#define IDB_TAB_SCAN_ON 207
+#define IDB_TAB_TOOLS_ON 209
+#define IDB_TAB_PROCESS_ON 212
+#define IDB_TAB_AUTOSTART_ON 210
+#define IDB_TAB_REPAIR_ON 206
+#define IDB_TAB_QUARANTINE_ON 213
+#define IDB_TAB_INFORMATION_OFF 229
+#define IDB_TAB_SHIELD_OFF 230
+#define IDB_TAB_SCAN_OFF 231
+#define IDB_TAB_PROCESS_OFF 232
+#define IDB_TAB_QUARANTINE_OFF 233
+#define IDB_TAB_TOOLS_OFF 234
+#define IDB_TAB_REPAIR_OFF 235
+#define IDB_TAB_AUTOSTART_OFF 236
+
+// The notification-area icon.
+#define IDI_TRAY 160
+
 // Tooltips of the tab buttons, in panel order.
 #define IDS_TIP_TAB_INFORMATION 108
 #define IDS_TIP_TAB_SHIELD 109

@@ -1,5 +1,7 @@
-// Times quarantining and restoring a large file against CopyFileA of the same
-// file, and checks that the restored file is the source byte for byte.
+// Times quarantining and restoring a large file, and checks that the restored
+// file is the source byte for byte. The quarantine flushes its copy to disk
+// before it deletes the source, so its baseline is CopyFileA followed by a
+// flush of the copy; the restore does not flush, so its baseline is CopyFileA.
 #include "quarantine/QuarantineStore.h"
 
 #include <windows.h>
@@ -83,6 +85,18 @@ bool SameContent(const std::string& a, const std::string& b)
     return same;
 }
 
+// CopyFileA, then the copy flushed to disk as the quarantine flushes its own.
+bool CopyAndFlush(const std::string& from, const std::string& to)
+{
+    if (!CopyFileA(from.c_str(), to.c_str(), TRUE))
+        return false;
+    HANDLE file = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(file) != FALSE;
+    return CloseHandle(file) != FALSE && flushed;
+}
+
 void RemoveFile(const std::string& path)
 {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -107,6 +121,7 @@ int main()
     const std::string desktop = root + "desktop";
     const std::string source = root + "source.bin";
     const std::string victim = drive + "payload.exe";
+    const std::string flushedCopy = root + "flushed.bin";
     const std::string quarantined = program + "quarantine\\payload.exe.tw";
     for (const std::string& folder : {root, program, drive, desktop})
         CreateDirectoryA(folder.c_str(), nullptr);
@@ -120,15 +135,21 @@ int main()
     }
 
     double bestCopy = 1e30;
+    double bestCopyFlush = 1e30;
     double bestQuarantine = 1e30;
     double bestRestore = 1e30;
-    // Each step reads the file the step before wrote and writes a new one: the
-    // copy makes the file on the drive, the quarantine moves it away, the
-    // restore puts it back.
+    // The copy makes the file on the drive; the flushed copy copies it again;
+    // the quarantine moves it away and the restore puts it back. Each step
+    // reads a file the steps before wrote.
     for (int run = 0; run < Runs; ++run) {
         double start = Seconds();
         const bool copied = CopyFileA(source.c_str(), victim.c_str(), TRUE) != FALSE;
         const double copyTime = Seconds() - start;
+
+        start = Seconds();
+        const bool flushed = copied && CopyAndFlush(victim, flushedCopy);
+        const double copyFlushTime = Seconds() - start;
+        RemoveFile(flushedCopy);
 
         start = Seconds();
         const bool moved = copied && QuarantineFile(victim.c_str(), program.c_str());
@@ -139,15 +160,17 @@ int main()
         const double restoreTime = Seconds() - start;
 
         const bool same = restored == 1 && SameContent(source, victim);
-        std::printf("run %d: CopyFile %.0f MiB/s, quarantine %.0f MiB/s, restore %.0f MiB/s, restored %s\n", run + 1,
-                    MiBPerSecond(copyTime), MiBPerSecond(quarantineTime), MiBPerSecond(restoreTime),
-                    same ? "byte for byte" : "WRONG");
-        if (!copied || !moved || !same) {
-            std::printf("run %d failed: copy %d, quarantine %d, restore %d, same %d\n", run + 1, copied, moved,
-                        restored, same);
+        std::printf("run %d: CopyFile %.0f MiB/s, CopyFile+flush %.0f MiB/s, quarantine %.0f MiB/s, "
+                    "restore %.0f MiB/s, restored %s\n",
+                    run + 1, MiBPerSecond(copyTime), MiBPerSecond(copyFlushTime), MiBPerSecond(quarantineTime),
+                    MiBPerSecond(restoreTime), same ? "byte for byte" : "WRONG");
+        if (!copied || !flushed || !moved || !same) {
+            std::printf("run %d failed: copy %d, copy+flush %d, quarantine %d, restore %d, same %d\n", run + 1,
+                        copied, flushed, moved, restored, same);
             ++failures;
         } else {
             bestCopy = std::min(bestCopy, copyTime);
+            bestCopyFlush = std::min(bestCopyFlush, copyFlushTime);
             bestQuarantine = std::min(bestQuarantine, quarantineTime);
             bestRestore = std::min(bestRestore, restoreTime);
         }
@@ -161,7 +184,7 @@ int main()
 
     if (failures == Runs)
         return 1;
-    std::printf("quarantine/CopyFile throughput ratio: %.2f\n", bestCopy / bestQuarantine);
+    std::printf("quarantine/(CopyFile+flush) throughput ratio: %.2f\n", bestCopyFlush / bestQuarantine);
     std::printf("restore/CopyFile throughput ratio: %.2f\n", bestCopy / bestRestore);
     return failures == 0 ? 0 : 1;
 }

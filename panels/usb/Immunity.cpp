@@ -1,11 +1,12 @@
 #include "panels/usb/Immunity.h"
 
+#include "panels/usb/AlertSound.h"
+
 #include "drives/DriveDiscovery.h"
 #include "panels/usb/ToolsPanelRes.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 
-#include <mmsystem.h>
 
 const char RegistryAccessErrorText[] =
     "Plugwarden failed in accessing the registry.\r\n"
@@ -58,23 +59,6 @@ void WriteReadMe(const std::string& path)
     CloseHandle(file);
 }
 
-// True when the file holds exactly the ReadMe text: a ReadMe.txt of anyone
-// else's AUTORUN.INF folder is not ours to delete.
-bool IsOwnReadMe(const std::string& path)
-{
-    const std::string text = LoadResString(IDS_IMMUNITY_README);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    // One byte more than the text, so that a longer file shows as different.
-    std::string content(text.size() + 1, '\0');
-    DWORD read = 0;
-    const bool ok = ReadFile(file, &content[0], static_cast<DWORD>(content.size()), &read, nullptr) != 0;
-    CloseHandle(file);
-    content.resize(read);
-    return ok && content == text;
-}
-
 void WriteAutorunPolicy(HKEY root, const std::string& key, DWORD value)
 {
     HKEY policy = nullptr;
@@ -91,11 +75,6 @@ void WriteAutorunPolicy(HKEY root, const std::string& key, DWORD value)
 }
 
 } // namespace
-
-void PlayAlarmSound()
-{
-    PlaySoundA(MAKEINTRESOURCEA(IDR_TOOLS_ALARM_SOUND), GetModuleHandleA(nullptr), SND_RESOURCE | SND_ASYNC);
-}
 
 std::vector<std::string> ImmunityDriveRoots(const DrivePlatform& platform)
 {
@@ -122,7 +101,7 @@ ImmunityScope ComputerImmunityScope()
 
 void ImmunizeDrive(const std::string& root)
 {
-    ImmunizeDrive(root, PlayAlarmSound);
+    ImmunizeDrive(root, PlayAlertSound);
 }
 
 void ImmunizeDrive(const std::string& root, const std::function<void()>& alarm)
@@ -149,7 +128,7 @@ void ImmunizeDrive(const std::string& root, const std::function<void()>& alarm)
 
 void CancelDriveImmunity(const std::string& root)
 {
-    CancelDriveImmunity(root, PlayAlarmSound);
+    CancelDriveImmunity(root, PlayAlertSound);
 }
 
 void CancelDriveImmunity(const std::string& root, const std::function<void()>& alarm)
@@ -167,11 +146,10 @@ void CancelDriveImmunity(const std::string& root, const std::function<void()>& a
     }
     SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
     RemoveDirectoryA((folder + GuardFolderName).c_str());
+    // Whoever wrote the ReadMe file, it goes: the folder is to be removed.
     const std::string readMe = folder + ReadMeFileName;
-    if (IsOwnReadMe(readMe)) {
-        SetFileAttributesA(readMe.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(readMe.c_str());
-    }
+    SetFileAttributesA(readMe.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(readMe.c_str());
     // Removes the folder only when nothing else is left in it.
     RemoveDirectoryA(folder.c_str());
 }

@@ -5,6 +5,8 @@
 // passes in silence, so nothing returns a result.
 #pragma once
 
+#include "panels/usb/AlertSound.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -28,9 +30,6 @@ constexpr char ImmunityFolderName[] = "AUTORUN.INF";
 constexpr char GuardFolderName[] = "\\morvane..\\";
 constexpr char ReadMeFileName[] = "\\ReadMe.txt";
 
-// The alarm sound: wave resource 167 of the program, played asynchronously.
-void PlayAlarmSound();
-
 // Where the immunity operations act. The default is the real computer: the
 // removable and fixed drives present now and the current user's policy key.
 struct ImmunityScope {
@@ -39,7 +38,7 @@ struct ImmunityScope {
     HKEY policyRoot = HKEY_CURRENT_USER;
     std::string policyKey = AutorunPolicyKey;
     // Played when an autorun file has been deleted; none when empty.
-    std::function<void()> alarm = PlayAlarmSound;
+    std::function<void()> alarm = PlayAlertSound;
 };
 
 ImmunityScope ComputerImmunityScope();
@@ -62,8 +61,8 @@ void CancelImmunity(const ImmunityScope& scope);
 void ImmunizeDrive(const std::string& root);
 void ImmunizeDrive(const std::string& root, const std::function<void()>& alarm);
 // Removes what ImmunizeDrive made on R (an autorun file there is deleted with
-// a warning). A ReadMe.txt is deleted only when it holds the program's own
-// text; folders are removed only when empty.
+// a warning). The guard folder and ReadMe.txt go whoever made them; the
+// AUTORUN.INF folder is removed only when it is then empty.
 void CancelDriveImmunity(const std::string& root);
 void CancelDriveImmunity(const std::string& root, const std::function<void()>& alarm);
 

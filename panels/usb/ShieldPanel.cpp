@@ -48,7 +48,6 @@ BEGIN_MESSAGE_TABLE(CShieldPanel, CDialog)
     ON_MESSAGE(WM_DELETE_ALL_BUTTONS, OnDeleteAllButtons)
     ON_MESSAGE(WM_DELETE_ALL_ROW, OnDeleteAllRow)
     ON_NOTIFY(LVN_GETDISPINFOA, IDC_SHIELD_LIST, OnGetDisplayInfoA)
-    ON_NOTIFY(LVN_GETDISPINFOW, IDC_SHIELD_LIST, OnGetDisplayInfoW)
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -161,19 +160,6 @@ void CShieldPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
     const ThreatRow& row = m_rows[item.iItem];
     const std::string& text = item.iSubItem == 0 ? row.path : StateText(row.state);
     lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
-}
-
-void CShieldPanel::OnGetDisplayInfoW(NMHDR* header, LRESULT*)
-{
-    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
-        static_cast<size_t>(item.iItem) >= m_rows.size())
-        return;
-    const ThreatRow& row = m_rows[item.iItem];
-    const std::string& text = item.iSubItem == 0 ? row.path : StateText(row.state);
-    const int written = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, item.pszText, item.cchTextMax);
-    if (written == 0)
-        item.pszText[item.cchTextMax - 1] = L'\0';
 }
 
 void CShieldPanel::EnableButtons(bool enable)

@@ -58,7 +58,6 @@ private:
     };
 
     void OnGetDisplayInfoA(NMHDR* header, LRESULT*);
-    void OnGetDisplayInfoW(NMHDR* header, LRESULT*);
     void EnableButtons(bool enable);
     std::string RowPath(int row) const;
     int FindRow(const std::string& path) const; // -1 when not listed

@@ -32,4 +32,3 @@
 #define IDS_NOT_IMMUNE 157
 
 // Alarm played when an autorun file is deleted.
-#define IDR_TOOLS_ALARM_SOUND 167

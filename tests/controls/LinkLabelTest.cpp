@@ -319,13 +319,42 @@ TEST_F(LinkLabelTest, HoverLastsWhileThePointerStaysOver)
     EXPECT_LT(GetTickCount() - start, 1000u) << "the hover outlived the pointer";
 }
 
-TEST_F(LinkLabelTest, SetCursorShowsTheHandCursorWhenThereIsOne)
+// The hand cursor is cursor 106 of the system's help program: with no such
+// program the label leaves the cursor alone; with one (here the test program,
+// which carries a cursor 106 with its hot spot at 5,0) the label shows it.
+TEST(LinkLabelCursor, HandComesFromTheSystemsHelpProgram)
 {
-    SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    const LRESULT handled = SendMessageA(label, WM_SETCURSOR, reinterpret_cast<WPARAM>(label.GetSafeHwnd()),
-                                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-    EXPECT_EQ(label.HandCursor() != nullptr, handled != FALSE);
-    EXPECT_EQ(label.HandCursor() != nullptr ? label.HandCursor() : LoadCursor(nullptr, IDC_ARROW), GetCursor());
+    char windows[MAX_PATH] = {};
+    ASSERT_NE(0u, GetWindowsDirectoryA(windows, sizeof windows));
+    const std::string helpProgram = std::string(windows) + "\\winhlp32.exe";
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(helpProgram.c_str())) << "a fresh prefix has none";
+    for (bool present : {false, true}) {
+        if (present) {
+            ASSERT_TRUE(CopyFileA(TestProgramPath().c_str(), helpProgram.c_str(), TRUE));
+        }
+        CControlsTestDialog dialog;
+        ASSERT_TRUE(ShowTestDialog(dialog));
+        CLinkLabel label;
+        ASSERT_TRUE(label.SubclassDlgItem(IDC_TEST_MAIL, dialog));
+        HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+        SetCursor(arrow);
+        const LRESULT handled = SendMessageA(label, WM_SETCURSOR, reinterpret_cast<WPARAM>(label.GetSafeHwnd()),
+                                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        HCURSOR shown = GetCursor();
+        if (present)
+            DeleteFileA(helpProgram.c_str());
+        EXPECT_EQ(present, handled != FALSE) << present;
+        if (!present) {
+            EXPECT_EQ(arrow, shown);
+            continue;
+        }
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(shown, &info));
+        EXPECT_EQ(5u, info.xHotspot);
+        DeleteObject(info.hbmMask);
+        if (info.hbmColor != nullptr)
+            DeleteObject(info.hbmColor);
+    }
 }
 
 // Points the ".htm" class at a test class for the life of the object.

@@ -245,6 +245,111 @@ TEST_F(QuarantineStoreTest, FileWithoutCopyStaysAndReportsFalse)
     EXPECT_FALSE(QuarantineFile("", program.c_str()));
 }
 
+// Every file in `folder`, whatever its name or content.
+std::set<std::string> FilesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA data;
+    const HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names.insert(data.cFileName);
+    while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
+
+TEST_F(QuarantineStoreTest, CopyIsCompleteFlushedAndClosedBeforeTheSourceIsDeleted)
+{
+    const std::string source = usb + "autorun.inf";
+    const std::string content = "[autorun]\r\nopen=run.exe\r\n";
+    ASSERT_TRUE(WriteTestFile(source, content));
+    std::vector<std::string> order;
+    QuarantineCalls calls;
+    calls.flushFile = [&](HANDLE file) {
+        LARGE_INTEGER size = {};
+        GetFileSizeEx(file, &size);
+        order.push_back("flush " + std::to_string(size.QuadPart) + " bytes");
+        return FlushFileBuffers(file);
+    };
+    calls.closeFile = [&](HANDLE file) {
+        order.push_back("close");
+        return CloseHandle(file);
+    };
+    calls.deleteFile = [&](const char* path) {
+        // The copy reads back whole only once it is closed: it is opened without sharing.
+        order.push_back("delete " + std::string(path) + " beside " + Content(quarantine + "autorun.inf.tw"));
+        return DeleteFileA(path);
+    };
+
+    EXPECT_TRUE(QuarantineFile(source.c_str(), program.c_str(), calls));
+
+    const std::string copy = Header(source) + Shifted(content);
+    EXPECT_EQ((std::vector<std::string>{"flush " + std::to_string(copy.size()) + " bytes", "close",
+                                        "delete " + source + " beside " + copy}),
+              order);
+    EXPECT_FALSE(Exists(source));
+}
+
+struct KeptCase {
+    const char* name;
+    // Replaces calls of the store; a handle left in `held` is closed after the case.
+    std::function<void(QuarantineCalls*, HANDLE* held, DWORD* deleteError)> prepare;
+};
+
+TEST_F(QuarantineStoreTest, FileThatStaysLeavesNoCopyHoweverOftenItIsTried)
+{
+    const KeptCase cases[] = {
+        {"the copy cannot be flushed",
+         [](QuarantineCalls* calls, HANDLE*, DWORD*) { calls->flushFile = [](HANDLE) { return FALSE; }; }},
+        {"the copy cannot be closed", [](QuarantineCalls* calls, HANDLE*, DWORD*) {
+             calls->closeFile = [](HANDLE file) {
+                 CloseHandle(file);
+                 return FALSE;
+             };
+         }},
+        {"another program opens the file once it is copied", [](QuarantineCalls* calls, HANDLE* held, DWORD* error) {
+             calls->deleteFile = [held, error](const char* path) {
+                 if (*held == INVALID_HANDLE_VALUE)
+                     *held = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+                 const BOOL deleted = DeleteFileA(path);
+                 *error = GetLastError();
+                 return deleted;
+             };
+         }},
+        // As Wine's deletion does for a file the file system keeps (immutable).
+        {"the deletion reports success and leaves the file", [](QuarantineCalls* calls, HANDLE*, DWORD*) {
+             calls->deleteFile = [](const char*) { return TRUE; };
+         }},
+    };
+    const std::string source = usb + "autorun.inf";
+    const std::string content = "[autorun]";
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteTestFile(source, content, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+        QuarantineCalls calls;
+        HANDLE held = INVALID_HANDLE_VALUE;
+        DWORD deleteError = ERROR_SHARING_VIOLATION;
+        c.prepare(&calls, &held, &deleteError);
+
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            EXPECT_FALSE(QuarantineFile(source.c_str(), program.c_str(), calls)) << "attempt " << attempt;
+            EXPECT_EQ(content, Content(source)) << "attempt " << attempt;
+            EXPECT_EQ(std::set<std::string>{}, FilesIn(quarantine)) << "attempt " << attempt;
+        }
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), deleteError);
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+
+        // Once the file can go, it takes the first name: none was used up.
+        EXPECT_TRUE(QuarantineFile(source.c_str(), program.c_str()));
+        EXPECT_EQ(std::set<std::string>{"autorun.inf.tw"}, FilesIn(quarantine));
+        RemoveTree(quarantine);
+    }
+}
+
 struct ScrambleCase {
     const char* name;
     ScrambleDirection direction;

@@ -1,6 +1,8 @@
 #include "framework/Strings.h"
 #include "shell/InfoPanel.h"
 #include "shell/InfoPanelRes.h"
+#include "shell/NoticeDlg.h"
+#include "shell/NoticeRes.h"
 
 #include <gtest/gtest.h>
 

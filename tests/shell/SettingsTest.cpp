@@ -1,4 +1,5 @@
 #include "framework/MessageBox.h"
+#include "shell/PlaceAboveTaskbar.h"
 #include "shell/Settings.h"
 
 #include <gtest/gtest.h>

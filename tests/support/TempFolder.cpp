@@ -1,26 +1,41 @@
 #include "support/TempFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <vector>
+
+bool MakeTempFolder(const std::string& base, std::string* path)
+{
+    static unsigned counter = 0;
+    // Only a name already taken is worth another try.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char name[MAX_PATH];
+        const int length = std::snprintf(name, sizeof name, "%spwtest%lu_%u\\", base.c_str(), GetCurrentProcessId(), ++counter);
+        if (length < 0 || length >= static_cast<int>(sizeof name))
+            return false;
+        if (CreateDirectoryA(name, nullptr)) {
+            *path = name;
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
 
 TempFolder::TempFolder()
 {
     char base[MAX_PATH];
-    GetTempPathA(sizeof base, base);
-    static unsigned counter = 0;
-    for (;;) {
-        char name[MAX_PATH];
-        std::snprintf(name, sizeof name, "%spwtest%lu_%u\\", base, GetCurrentProcessId(), ++counter);
-        if (CreateDirectoryA(name, nullptr)) {
-            m_path = name;
-            return;
-        }
-    }
+    const DWORD length = GetTempPathA(sizeof base, base);
+    if (length == 0 || length >= sizeof base || !MakeTempFolder(base, &m_path))
+        ADD_FAILURE() << "no temporary folder could be made (error " << GetLastError() << ")";
 }
 
 TempFolder::~TempFolder()
 {
-    RemoveTree(m_path);
+    if (!m_path.empty())
+        RemoveTree(m_path);
 }
 
 bool WriteTestFile(const std::string& path, const std::string& content, DWORD attributes)
@@ -51,10 +66,41 @@ bool ReadTestFile(const std::string& path, std::string* content)
     return true;
 }
 
+namespace {
+
+// The path the system resolves `path` to ("\\?\C:\..."); empty when it
+// cannot be opened.
+std::string FinalPath(const std::string& path)
+{
+    HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::string();
+    char final[2 * MAX_PATH];
+    const DWORD length = GetFinalPathNameByHandleA(handle, final, sizeof final, FILE_NAME_NORMALIZED);
+    CloseHandle(handle);
+    return length > 0 && length < sizeof final ? std::string(final, length) : std::string();
+}
+
+} // namespace
+
 void RemoveTree(const std::string& folder)
 {
+    // Links are never entered nor deleted: under Wine a Unix link to a folder
+    // is a reparse point, and removing through it empties the folder it points
+    // to; a link to a file looks like the file, and deleting it deletes the
+    // file it points to. An entry whose resolved path is not inside the
+    // folder's own is such a link.
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (folder.empty() || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return;
+    std::string resolved = FinalPath(folder);
+    if (resolved.empty())
+        return;
+    if (resolved.back() == '\\')
+        resolved.pop_back();
     std::string root = folder;
-    if (!root.empty() && root.back() != '\\')
+    if (root.back() != '\\')
         root += '\\';
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((root + "*").c_str(), &data);
@@ -64,6 +110,9 @@ void RemoveTree(const std::string& folder)
             if (name == "." || name == "..")
                 continue;
             const std::string path = root + name;
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                lstrcmpiA(FinalPath(path).c_str(), (resolved + "\\" + name).c_str()) != 0)
+                continue;
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(path);

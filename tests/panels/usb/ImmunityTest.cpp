@@ -246,15 +246,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CancelDriveImmunityTest, testing::Values(
               {"AUTORUN.INF d", "AUTORUN.INF\\notes.txt f =n"}, false},
     DriveCase{"AutorunFileDeletedNothingMade", false, {{"Autorun.INF", false, "[autorun]", Rhs}}, {}, true},
     DriveCase{"EmptyForeignFolderRemoved", false, {{"AUTORUN.INF", true, "", Rhs}}, {}, false},
-    DriveCase{"ForeignReadMeKept", false,
-              {{"AUTORUN.INF", true, "", FILE_ATTRIBUTE_HIDDEN}, {"AUTORUN.INF\\ReadMe.txt", false, "mine", 0}},
-              {"AUTORUN.INF d", "AUTORUN.INF\\ReadMe.txt f =mine"}, false},
-    DriveCase{"LongerReadMeKept", false,
-              {{"AUTORUN.INF", true, "", FILE_ATTRIBUTE_NORMAL},
-               {"AUTORUN.INF\\ReadMe.txt", false, "The directory created by Thumbfort should be deleted by itself!", 0}},
-              {"AUTORUN.INF d",
-               "AUTORUN.INF\\ReadMe.txt f =The directory created by Thumbfort should be deleted by itself!"},
-              false}),
+    DriveCase{"ForeignProtectedReadMeRemoved", false,
+              {{"AUTORUN.INF", true, "", FILE_ATTRIBUTE_HIDDEN}, {"AUTORUN.INF\\ReadMe.txt", false, "mine", Rhs}},
+              {}, false},
+    DriveCase{"ForeignReadMeRemovedFurtherFileStays", false,
+              {{"AUTORUN.INF", true, "", FILE_ATTRIBUTE_HIDDEN},
+               {"AUTORUN.INF\\ReadMe.txt", false, "mine", 0},
+               {"AUTORUN.INF\\notes.txt", false, "n", 0}},
+              {"AUTORUN.INF d", "AUTORUN.INF\\notes.txt f =n"}, false}),
     CaseName);
 
 TEST(ImmunityFolder, GuardKeepsItFromPlainRemoval)

@@ -1,0 +1,15 @@
+// Splitting an http URL into the parts a connection needs.
+#pragma once
+
+#include <string>
+
+struct HttpUrl {
+    std::string server;
+    unsigned short port = 80;
+    std::string object; // the path with query, "/" when the URL has none
+};
+
+// Splits "http://server[:port][/object]" (scheme in any letter case). False,
+// with `parts` untouched, for any other scheme, an empty server, a port that
+// is not a number from 1 to 65535, or user information before the server.
+bool SplitHttpUrl(const std::string& url, HttpUrl* parts);

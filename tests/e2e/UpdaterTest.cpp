@@ -1,0 +1,416 @@
+// The real Plugrenew.exe in a program folder whose path has a space, beside a
+// stub Plugwarden.exe that records how it was started, against a loopback
+// HTTP server. The updater is started exactly as the main program starts it.
+// The test server's Winsock must come before windows.h.
+#include "support/HttpTestServer.h"
+
+#include "support/TempFolder.h"
+#include "update/LaunchUpdater.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const char UpdaterCaption[] = "Update product online";
+constexpr int StatusControl = 1012;
+constexpr int ComponentsControl = 1011;
+
+std::string BuildPath(const char* unixPath)
+{
+    std::string path = std::string("Z:") + unixPath;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+std::string FileContent(const std::string& path)
+{
+    std::string content = "<missing>";
+    ReadTestFile(path, &content);
+    return content;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string Text(HWND window)
+{
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+struct Search {
+    std::string className;
+    std::string text;      // the window caption, or the message box text
+    bool messageBoxText;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<Search*>(param);
+    char className[32] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (search->className != className || !IsWindowVisible(window))
+        return TRUE;
+    const std::string text = search->messageBoxText ? Text(GetDlgItem(window, 0xFFFF)) : Text(window);
+    if (text != search->text)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND WaitForWindow(const std::string& text, bool messageBoxText)
+{
+    for (int i = 0; i < 400; ++i) {
+        Search search = {"#32770", text, messageBoxText, nullptr};
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr)
+            return search.found;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+// Waits until control `id` of `dialog` shows `text`; returns what it shows last.
+std::string WaitForText(HWND dialog, int id, const std::string& text)
+{
+    std::string shown;
+    for (int i = 0; i < 400; ++i) {
+        shown = Text(GetDlgItem(dialog, id));
+        if (shown == text)
+            break;
+        Sleep(50);
+    }
+    return shown;
+}
+
+std::string ListLine(HWND dialog)
+{
+    // The wide query: the ANSI one is not carried whole across processes.
+    wchar_t line[256] = {};
+    SendDlgItemMessageW(dialog, ComponentsControl, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
+    char narrow[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, line, -1, narrow, sizeof narrow, nullptr, nullptr);
+    return narrow;
+}
+
+void Press(HWND dialog, int id)
+{
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+class UpdaterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Listening());
+        m_program = m_base / "Program Files\\";
+        ASSERT_TRUE(CreateDirectoryA(m_program.c_str(), nullptr));
+        m_program += "Thumb fort\\";
+        ASSERT_TRUE(CreateDirectoryA(m_program.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileA(BuildPath(PLUGRENEW_EXE).c_str(), (m_program + "Plugrenew.exe").c_str(), FALSE));
+        ASSERT_TRUE(ReadTestFile(BuildPath(RECORDING_STUB_EXE), &m_stub));
+        ASSERT_TRUE(WriteTestFile(m_program + "Plugwarden.exe", m_stub));
+    }
+    void TearDown() override
+    {
+        // Lets every stub still running end.
+        DeleteFileA((m_program + "stub-stay").c_str());
+        for (HANDLE process : m_processes) {
+            if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
+                TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+        Sleep(300);
+    }
+
+    HANDLE StartStub()
+    {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        const std::string program = m_program + "Plugwarden.exe";
+        std::string commandLine = "\"" + program + "\" first";
+        if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return nullptr;
+        CloseHandle(process.hThread);
+        m_processes.push_back(process.hProcess);
+        return process.hProcess;
+    }
+    // The updater's dialog and a handle to wait for its process.
+    HWND UpdaterWindow(HANDLE* process)
+    {
+        HWND dialog = WaitForWindow(UpdaterCaption, false);
+        if (dialog == nullptr)
+            return nullptr;
+        DWORD id = 0;
+        GetWindowThreadProcessId(dialog, &id);
+        *process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+        m_processes.push_back(*process);
+        return dialog;
+    }
+    std::string StartedLines() { return FileContent(m_program + "started.txt"); }
+
+    HttpTestServer m_server;
+    TempFolder m_base;
+    std::string m_program;
+    std::string m_stub;
+    std::vector<HANDLE> m_processes;
+};
+
+TEST_F(UpdaterTest, ReplacesComponentsAndRestartsTheProgram)
+{
+    const std::string newProgram = m_stub + "\r\nsecond release\r\n"; // still runs: data after the image
+    const std::string readme = "Thumbfort 5.0.0.81\r\n";
+    m_server.Serve("/update/update.ini",
+                   HttpTestServer::Response(200, "[Plugwarden]\r\nVERSION=5.0.0.81\r\n"
+                                                 "FILE0=/update/files/Plugwarden.exe\r\n"
+                                                 "FILE1=/update/files/readme.txt\r\n"
+                                                 "FILE3=/update/files/never.txt\r\n"));
+    m_server.Serve("/update/files/Plugwarden.exe", HttpTestServer::Response(200, newProgram));
+    m_server.Serve("/update/files/readme.txt", HttpTestServer::Response(200, readme, false));
+    m_server.Serve("/update/files/never.txt", HttpTestServer::Response(200, "never"));
+
+    ASSERT_TRUE(WriteTestFile(m_program + "stub-stay", ""));
+    HANDLE running = StartStub();
+    ASSERT_NE(nullptr, running);
+    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", m_server.Url("/update/update.ini")));
+    HANDLE updater = nullptr;
+    HWND dialog = UpdaterWindow(&updater);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ("Plugwarden 5.0.0.80", ListLine(dialog)) << "the arguments arrived whole";
+    EXPECT_EQ("Press the Next button to check for update", Text(GetDlgItem(dialog, StatusControl)));
+
+    Press(dialog, IDOK);
+    EXPECT_EQ("New update is available: Plugwarden 5.0.0.81",
+              WaitForText(dialog, StatusControl, "New update is available: Plugwarden 5.0.0.81"));
+    EXPECT_EQ("Update", WaitForText(dialog, IDOK, "Update"));
+
+    Press(dialog, IDOK);
+    HWND question = WaitForWindow("Plugwarden is running\r\nPlease exit the program\r\nPress the OK button to "
+                                  "terminate the program",
+                                  true);
+    ASSERT_NE(nullptr, question);
+    PostMessageA(question, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ("Update completed", WaitForText(dialog, StatusControl, "Update completed"));
+    EXPECT_EQ("Completed", WaitForText(dialog, IDOK, "Completed"));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(running, 0)) << "the running program was ended";
+    EXPECT_EQ("Plugwarden 5.0.0.81", ListLine(dialog));
+    EXPECT_TRUE(newProgram == FileContent(m_program + "Plugwarden.exe")) << "replaced byte for byte";
+    EXPECT_EQ(readme, FileContent(m_program + "readme.txt"));
+    EXPECT_FALSE(Exists(m_program + "never.txt")) << "the list ends at the first missing FILE key";
+    EXPECT_EQ(0, m_server.RequestCount("/update/files/never.txt"));
+    EXPECT_FALSE(Exists(m_program + "update.ini"));
+    EXPECT_FALSE(Exists(m_program + "Plugwarden.exe.upg"));
+
+    const std::string firstStart = "\"" + m_program + "Plugwarden.exe\" first\n";
+    EXPECT_EQ(firstStart, StartedLines());
+    Press(dialog, IDOK);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+    std::string started;
+    for (int i = 0; i < 200 && (started = StartedLines()) == firstStart; ++i)
+        Sleep(50);
+    EXPECT_EQ(firstStart + "\"" + m_program + "Plugwarden.exe\"\n", started) << "restarted, path quoted";
+}
+
+TEST_F(UpdaterTest, RefusesAHostileFileNameAndWritesNothing)
+{
+    m_server.Serve("/update/update.ini",
+                   HttpTestServer::Response(200, "[Plugwarden]\r\nVERSION=5.0.0.81\r\n"
+                                                 "FILE0=/update/files/readme.txt\r\n"
+                                                 "FILE1=/update/..\\..\\evil.exe\r\n"));
+    m_server.Serve("/update/files/readme.txt", HttpTestServer::Response(200, "new"));
+    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", m_server.Url("/update/update.ini")));
+    HANDLE updater = nullptr;
+    HWND dialog = UpdaterWindow(&updater);
+    ASSERT_NE(nullptr, dialog);
+    Press(dialog, IDOK);
+    ASSERT_EQ("Update", WaitForText(dialog, IDOK, "Update"));
+    Press(dialog, IDOK);
+    const std::string refused = "/update/..\\..\\evil.exe is not a plain file name";
+    EXPECT_EQ(refused, WaitForText(dialog, StatusControl, refused));
+    EXPECT_EQ("Update", Text(GetDlgItem(dialog, IDOK)));
+    EXPECT_FALSE(Exists(m_program + "readme.txt"));
+    EXPECT_EQ(0, m_server.RequestCount("/update/files/readme.txt"));
+    EXPECT_EQ(0, m_server.RequestCount("/update/..\\..\\evil.exe"));
+    EXPECT_FALSE(Exists(m_base / "evil.exe"));
+    EXPECT_TRUE(Exists(m_program + "update.ini")) << "kept for another try";
+    Press(dialog, IDCANCEL);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+}
+
+TEST_F(UpdaterTest, AFileInUseKeepsTheUpdateOpen)
+{
+    m_server.Serve("/update/update.ini",
+                   HttpTestServer::Response(200, "[Plugwarden]\r\nVERSION=5.0.0.81\r\n"
+                                                 "FILE0=/update/files/SkinLoad.dll\r\n"
+                                                 "FILE1=/update/files/readme.txt\r\n"));
+    m_server.Serve("/update/files/SkinLoad.dll", HttpTestServer::Response(200, "new skin"));
+    m_server.Serve("/update/files/readme.txt", HttpTestServer::Response(200, "new readme"));
+    ASSERT_TRUE(WriteTestFile(m_program + "SkinLoad.dll", "old skin"));
+    HANDLE inUse = CreateFileA((m_program + "SkinLoad.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, inUse);
+    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", m_server.Url("/update/update.ini")));
+    HANDLE updater = nullptr;
+    HWND dialog = UpdaterWindow(&updater);
+    ASSERT_NE(nullptr, dialog);
+    Press(dialog, IDOK);
+    ASSERT_EQ("Update", WaitForText(dialog, IDOK, "Update"));
+    Press(dialog, IDOK);
+    const std::string left = "Update not completed: 1 file(s) still wait as .upg";
+    EXPECT_EQ(left, WaitForText(dialog, StatusControl, left));
+    CloseHandle(inUse);
+    EXPECT_EQ("Update", Text(GetDlgItem(dialog, IDOK)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
+    EXPECT_EQ("Plugwarden 5.0.0.80", ListLine(dialog));
+    EXPECT_EQ("old skin", FileContent(m_program + "SkinLoad.dll"));
+    EXPECT_EQ("new skin", FileContent(m_program + "SkinLoad.dll.upg"));
+    EXPECT_EQ("new readme", FileContent(m_program + "readme.txt")) << "the next file was still done";
+    EXPECT_TRUE(Exists(m_program + "update.ini")) << "kept for another try";
+
+    // Once the file is free, pressing Update again finishes the job.
+    Press(dialog, IDOK);
+    EXPECT_EQ("Update completed", WaitForText(dialog, StatusControl, "Update completed"));
+    EXPECT_EQ("new skin", FileContent(m_program + "SkinLoad.dll"));
+    EXPECT_FALSE(Exists(m_program + "SkinLoad.dll.upg"));
+    Press(dialog, IDCANCEL);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+}
+
+TEST_F(UpdaterTest, ErrorPageIsNotTheLatestVersion)
+{
+    m_server.Serve("/update/update.ini", HttpTestServer::Response(500, "<html>Server error</html>"));
+    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", m_server.Url("/update/update.ini")));
+    HANDLE updater = nullptr;
+    HWND dialog = UpdaterWindow(&updater);
+    ASSERT_NE(nullptr, dialog);
+    Press(dialog, IDOK);
+    EXPECT_EQ("Connecting to server failed", WaitForText(dialog, StatusControl, "Connecting to server failed"));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK))) << "Next may be pressed again";
+    EXPECT_EQ("Next", Text(GetDlgItem(dialog, IDOK)));
+    Press(dialog, IDCANCEL);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+}
+
+TEST_F(UpdaterTest, TwoArgumentsShowTheUsageAndStartNothing)
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const std::string updater = m_program + "Plugrenew.exe";
+    std::string commandLine = "\"" + updater + "\" Plugwarden 5.0.0.80";
+    ASSERT_TRUE(CreateProcessA(updater.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(process.hThread);
+    m_processes.push_back(process.hProcess);
+    HWND usage = WaitForWindow("usage:Plugrenew.exe program version URL\r\n"
+                               "Plugrenew.exe Plugwarden 3.0.0.0 http://www.tarnwick.com/update/update.ini",
+                               true);
+    ASSERT_NE(nullptr, usage);
+    PostMessageA(usage, WM_COMMAND, IDOK, 0);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 15000));
+    EXPECT_FALSE(Exists(m_program + "started.txt")) << "no restart: the window never existed";
+}
+
+// The main program's "Update Now" (notification-area command 32776) hands over
+// to the updater the way the e2e above starts it.
+class UpdateNowTest : public UpdaterTest {
+protected:
+    void SetUp() override
+    {
+        UpdaterTest::SetUp();
+        // Neither the autorun question nor an update check is what this is about.
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\tarnwick", 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, &m_settings, nullptr));
+        SYSTEMTIME today;
+        GetLocalTime(&today);
+        SetValue("autorun", "1");
+        SetValue("lastcheck", std::to_string(today.wDay));
+        ASSERT_TRUE(CopyFileA(BuildPath(PLUGWARDEN_EXE).c_str(), (m_program + "Plugwarden.exe").c_str(), FALSE));
+    }
+    void TearDown() override
+    {
+        RegDeleteValueA(m_settings, "autorun");
+        RegDeleteValueA(m_settings, "lastcheck");
+        RegCloseKey(m_settings);
+        UpdaterTest::TearDown();
+    }
+    void SetValue(const char* name, const std::string& value)
+    {
+        RegSetValueExA(m_settings, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+    }
+    // Starts the main program and sends it "Update Now"; returns its process.
+    HANDLE StartAndUpdateNow()
+    {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        const std::string program = m_program + "Plugwarden.exe";
+        std::string commandLine = "\"" + program + "\"";
+        if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return nullptr;
+        CloseHandle(process.hThread);
+        m_processes.push_back(process.hProcess);
+        HWND mainWindow = nullptr;
+        for (int i = 0; i < 300 && mainWindow == nullptr; ++i) {
+            Sleep(50);
+            mainWindow = FindWindowA(nullptr, "Thumbfort - tarnwick");
+        }
+        if (mainWindow == nullptr)
+            return nullptr;
+        m_mainWindow = mainWindow;
+        PostMessageA(mainWindow, WM_COMMAND, CommandUpdateNow, 0);
+        HWND notice = WaitForWindow(QuitNotice, true);
+        if (notice == nullptr)
+            return nullptr;
+        PostMessageA(notice, WM_COMMAND, IDOK, 0);
+        return process.hProcess;
+    }
+
+    static constexpr UINT CommandUpdateNow = 32776;
+    static constexpr UINT CommandQuit = 1062;
+    static constexpr const char* QuitNotice =
+        "The program will quit to update.\r\nPlease don't run the program until the update program quit.";
+    HKEY m_settings = nullptr;
+    HWND m_mainWindow = nullptr;
+};
+
+TEST_F(UpdateNowTest, StartsTheUpdaterQuotedAndEnds)
+{
+    ASSERT_TRUE(WriteTestFile(m_program + "Plugrenew.exe", m_stub));
+    HANDLE program = StartAndUpdateNow();
+    ASSERT_NE(nullptr, program);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program, 15000)) << "the main program ends for the updater";
+    std::string started;
+    for (int i = 0; i < 200 && (started = StartedLines()) == "<missing>"; ++i)
+        Sleep(50);
+    EXPECT_EQ("\"" + m_program + "Plugrenew.exe\" Plugwarden 5.0.0.80 http://www.tarnwick.com/update/update.ini\n",
+              started);
+}
+
+TEST_F(UpdateNowTest, MissingUpdaterKeepsTheProgramRunning)
+{
+    ASSERT_TRUE(DeleteFileA((m_program + "Plugrenew.exe").c_str()));
+    HANDLE program = StartAndUpdateNow();
+    ASSERT_NE(nullptr, program);
+    HWND notFound = WaitForWindow("Update program not found!", true);
+    ASSERT_NE(nullptr, notFound);
+    PostMessageA(notFound, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(program, 1000)) << "still running";
+    PostMessageA(m_mainWindow, WM_COMMAND, CommandQuit, 0);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program, 15000));
+}
+
+} // namespace

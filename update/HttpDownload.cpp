@@ -1,0 +1,305 @@
+#include "update/HttpDownload.h"
+
+#include <bcrypt.h>
+
+#include <cctype>
+#include <vector>
+
+const char DownloadSuffix[] = ".upg";
+
+namespace {
+
+// Use an existing connection, write nothing to the cache and read nothing
+// from it, follow no redirect, a file is needed.
+constexpr DWORD RequestFlags = INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD |
+                               INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NEED_FILE;
+constexpr DWORD BlockLength = 2048;
+
+// SHA-256 of a stream of blocks through the platform's CNG.
+class CSha256 {
+public:
+    CSha256()
+    {
+        if (BCryptOpenAlgorithmProvider(&m_algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) {
+            m_algorithm = nullptr;
+            return;
+        }
+        if (BCryptCreateHash(m_algorithm, &m_hash, nullptr, 0, nullptr, 0, 0) != 0)
+            m_hash = nullptr;
+    }
+    ~CSha256()
+    {
+        if (m_hash != nullptr)
+            BCryptDestroyHash(m_hash);
+        if (m_algorithm != nullptr)
+            BCryptCloseAlgorithmProvider(m_algorithm, 0);
+    }
+    CSha256(const CSha256&) = delete;
+    CSha256& operator=(const CSha256&) = delete;
+
+    bool Add(const char* data, DWORD length)
+    {
+        return m_hash != nullptr &&
+               BCryptHashData(m_hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data)), length, 0) == 0;
+    }
+    // Lower-case hex digest; empty when hashing failed.
+    std::string Finish()
+    {
+        unsigned char digest[32];
+        if (m_hash == nullptr || BCryptFinishHash(m_hash, digest, sizeof digest, 0) != 0)
+            return std::string();
+        static const char Digits[] = "0123456789abcdef";
+        std::string text;
+        for (unsigned char byte : digest) {
+            text += Digits[byte >> 4];
+            text += Digits[byte & 15];
+        }
+        return text;
+    }
+
+private:
+    BCRYPT_ALG_HANDLE m_algorithm = nullptr;
+    BCRYPT_HASH_HANDLE m_hash = nullptr;
+};
+
+bool SameHash(const std::string& expected, const std::string& actual)
+{
+    if (expected.size() != actual.size())
+        return false;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(expected[i])) != actual[i])
+            return false;
+    return true;
+}
+
+// Closes and, unless kept, deletes the ".upg" file of a download.
+class CPartFile {
+public:
+    explicit CPartFile(const std::string& path) : m_path(path)
+    {
+        m_file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ~CPartFile()
+    {
+        Close();
+        if (!m_keep && m_created)
+            DeleteFileA(m_path.c_str());
+    }
+    CPartFile(const CPartFile&) = delete;
+    CPartFile& operator=(const CPartFile&) = delete;
+
+    bool Created()
+    {
+        m_created = m_file != INVALID_HANDLE_VALUE;
+        return m_created;
+    }
+    bool Write(const char* data, DWORD length)
+    {
+        DWORD written = 0;
+        return WriteFile(m_file, data, length, &written, nullptr) && written == length;
+    }
+    bool Close()
+    {
+        if (m_file == INVALID_HANDLE_VALUE)
+            return true;
+        const bool closed = CloseHandle(m_file) != FALSE;
+        m_file = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+    void Keep() { m_keep = true; }
+
+private:
+    std::string m_path;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    bool m_created = false;
+    bool m_keep = false;
+};
+
+DownloadReport Report(DownloadResult result, DWORD status, DWORD error = 0)
+{
+    DownloadReport report;
+    report.result = result;
+    report.httpStatus = status;
+    report.error = error;
+    return report;
+}
+
+void SetTimeouts(HINTERNET handle, const InternetTimeouts& timeouts)
+{
+    DWORD connect = timeouts.connectMs;
+    DWORD receive = timeouts.receiveMs;
+    InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+    InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+    InternetSetOptionA(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive, sizeof receive);
+}
+
+} // namespace
+
+CInternetHandle& CInternetHandle::operator=(CInternetHandle&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_handle = other.m_handle;
+        other.m_handle = nullptr;
+    }
+    return *this;
+}
+
+void CInternetHandle::Close()
+{
+    if (m_handle != nullptr)
+        InternetCloseHandle(m_handle);
+    m_handle = nullptr;
+}
+
+CInternetHandle OpenHttpSession(const std::string& agent, const InternetTimeouts& timeouts)
+{
+    CInternetHandle session(InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (session)
+        SetTimeouts(session.Get(), timeouts);
+    return session;
+}
+
+CInternetHandle ConnectHttp(HINTERNET session, const std::string& server, unsigned short port)
+{
+    return CInternetHandle(
+        InternetConnectA(session, server.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 1));
+}
+
+DownloadReport DownloadFile(HINTERNET connection, const InternetTimeouts& timeouts, const DownloadRequest& request,
+                            const DownloadProgress& progress)
+{
+    CInternetHandle file(HttpOpenRequestA(connection, "GET", request.object.c_str(), nullptr, nullptr, nullptr,
+                                          RequestFlags, 1));
+    if (!file)
+        return Report(DownloadResult::SendFailed, 0, GetLastError());
+    // Whether a request takes its session's time-outs differs between
+    // platforms: set them on the request itself.
+    SetTimeouts(file.Get(), timeouts);
+    if (!HttpSendRequestA(file.Get(), nullptr, 0, nullptr, 0))
+        return Report(DownloadResult::SendFailed, 0, GetLastError());
+
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!HttpQueryInfoA(file.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+        return Report(DownloadResult::BadStatus, 0, GetLastError());
+    if (status == HTTP_STATUS_NOT_FOUND)
+        return Report(DownloadResult::NotFound, status);
+    if (status != HTTP_STATUS_OK)
+        return Report(DownloadResult::BadStatus, status);
+
+    ULONGLONG length = 0;
+    char lengthText[32] = {};
+    size = sizeof lengthText;
+    if (!HttpQueryInfoA(file.Get(), HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr) ||
+        !ParseContentLength(lengthText, &length))
+        length = 0;
+
+    const std::string partPath = request.target + DownloadSuffix;
+    CPartFile part(partPath);
+    if (!part.Created())
+        return Report(DownloadResult::CreateFailed, status, GetLastError());
+
+    CSha256 hash;
+    std::vector<char> block(BlockLength);
+    ULONGLONG received = 0;
+    for (;;) {
+        DWORD read = 0;
+        if (!InternetReadFile(file.Get(), block.data(), BlockLength, &read))
+            return Report(DownloadResult::TransferFailed, status, GetLastError());
+        if (read == 0)
+            break;
+        received += read;
+        if (progress)
+            progress(received, length);
+        if (!part.Write(block.data(), read))
+            return Report(DownloadResult::TransferFailed, status, GetLastError());
+        if (!request.sha256.empty())
+            hash.Add(block.data(), read);
+    }
+    file.Close();
+    if (!part.Close())
+        return Report(DownloadResult::TransferFailed, status, GetLastError());
+    // A cut connection reads as a normal end: only the announced length tells.
+    if (length != 0 && received != length)
+        return Report(DownloadResult::Incomplete, status);
+    if (!request.sha256.empty() && !SameHash(request.sha256, hash.Finish()))
+        return Report(DownloadResult::HashMismatch, status);
+    part.Keep();
+    if (!MoveFileExA(partPath.c_str(), request.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Report(DownloadResult::ReplaceFailed, status, GetLastError());
+    return Report(DownloadResult::Completed, status);
+}
+
+bool IsSha256Text(const std::string& text)
+{
+    if (text.size() != 64)
+        return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+bool ParseContentLength(const std::string& text, ULONGLONG* length)
+{
+    if (text.empty() || length == nullptr)
+        return false;
+    ULONGLONG value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        const ULONGLONG digit = static_cast<ULONGLONG>(c - '0');
+        if (value > (~0ULL - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    *length = value;
+    return true;
+}
+
+int ProgressPercent(ULONGLONG received, ULONGLONG length)
+{
+    if (length == 0)
+        return -1;
+    if (received >= length)
+        return 100;
+    if (length <= ~0ULL / 100)
+        return static_cast<int>(received * 100 / length);
+    // Too long to multiply by 100 in 64 bits: two steps of long division,
+    // each digit counted by adding the remainder ten times modulo the length.
+    int percent = 0;
+    ULONGLONG remainder = received;
+    for (int place = 0; place < 2; ++place) {
+        int digit = 0;
+        ULONGLONG sum = 0;
+        for (int k = 0; k < 10; ++k) {
+            if (sum >= length - remainder) {
+                sum -= length - remainder;
+                ++digit;
+            } else {
+                sum += remainder;
+            }
+        }
+        percent = percent * 10 + digit;
+        remainder = sum;
+    }
+    return percent;
+}
+
+std::string InternetErrorText(DWORD error)
+{
+    char text[1024] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  GetModuleHandleA("wininet.dll"), error, 0, text, sizeof text, nullptr);
+    if (length == 0)
+        length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                sizeof text, nullptr);
+    std::string result(text, length);
+    while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' '))
+        result.pop_back();
+    if (result.empty())
+        result = "Error " + std::to_string(error);
+    return result;
+}

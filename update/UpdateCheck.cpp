@@ -1,0 +1,44 @@
+#include "update/UpdateCheck.h"
+
+#include "framework/Url.h"
+#include "update/UpdateIni.h"
+
+#include <memory>
+
+const char ProductSection[] = "Plugwarden";
+
+UpdateCheckResult CheckForUpdate(const UpdateCheckJob& job, UpdateOffer* offer)
+{
+    HttpUrl url;
+    if (!SplitHttpUrl(job.url, &url))
+        return UpdateCheckResult::Failed;
+    CInternetHandle session = OpenHttpSession(job.agent, job.timeouts);
+    if (!session)
+        return UpdateCheckResult::Failed;
+    CInternetHandle connection = ConnectHttp(session.Get(), url.server, url.port);
+    if (!connection)
+        return UpdateCheckResult::Failed;
+    DownloadRequest request;
+    request.object = url.object;
+    request.target = job.programFolder + UpdateIniName;
+    if (DownloadFile(connection.Get(), job.timeouts, request).result != DownloadResult::Completed)
+        return UpdateCheckResult::Failed;
+    const std::string version = ReadProfileText(request.target, ProductSection, "VERSION", job.ownVersion);
+    if (version == job.ownVersion)
+        return UpdateCheckResult::Latest;
+    if (offer != nullptr) {
+        offer->version = version;
+        offer->change = ReadProfileText(request.target, ProductSection, "CHANGE", job.defaultChange);
+    }
+    return UpdateCheckResult::Offered;
+}
+
+UINT UpdateCheckThreadProc(void* param)
+{
+    const std::unique_ptr<UpdateCheckJob> job(static_cast<UpdateCheckJob*>(param));
+    Sleep(job->delayMs);
+    UpdateOffer offer;
+    if (CheckForUpdate(*job, &offer) == UpdateCheckResult::Offered)
+        SendMessageA(job->dialog, WM_WEBCHECK_OFFER, 0, reinterpret_cast<LPARAM>(&offer));
+    return 0;
+}
