@@ -20,13 +20,33 @@ NOTIFYICONDATAA TrayIconData = {};
 
 namespace {
 
-const char TaskbarClass[] = "Shell_TrayWnd";
 const char HelpFileName[] = "Plugwarden.chm";
 
 std::string ApplicationName()
 {
     CApplication* app = GetApp();
     return app != nullptr ? app->AppName() : std::string();
+}
+
+// Broadcast by the shell when its taskbar has been (re)created: a restarted
+// shell comes without our icon.
+UINT TaskbarCreatedMessage()
+{
+    static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+    return message;
+}
+
+// True when a top-level window carries exactly `title`. FindWindow ignores
+// letter case, and a look-alike title is not the uninstaller.
+bool HasTopLevelWindowTitled(const std::string& title)
+{
+    for (HWND found = FindWindowExA(nullptr, nullptr, nullptr, title.c_str()); found != nullptr;
+         found = FindWindowExA(nullptr, found, nullptr, title.c_str())) {
+        char text[128] = {};
+        if (GetWindowTextA(found, text, sizeof text) == static_cast<int>(title.size()) && title == text)
+            return true;
+    }
+    return false;
 }
 
 void FillTrayIconData(NOTIFYICONDATAA& data, HWND window, HICON icon)
@@ -90,7 +110,6 @@ BEGIN_MESSAGE_TABLE(CPlugwardenDlg, CDialog)
     ON_COMMAND(ID_TRAY_QUIT, OnQuit)
     ON_MESSAGE(WM_HELP, OnHelp)
     ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
-    ON_MESSAGE(WM_TASKBAR_BACK, OnTaskbarBack)
     ON_MESSAGE(WM_UNINSTALLER_FOUND, OnUninstallerFound)
     ON_MESSAGE(WM_BRING_FORWARD, OnBringForward)
 END_MESSAGE_TABLE()
@@ -143,11 +162,13 @@ BOOL CPlugwardenDlg::OnInitDialog()
     m_toolsPanel.SetScanPanel(m_scanPanel);
     FitToPanels();
 
+    // The program runs elevated; without this the shell's broadcast from a
+    // lower integrity level would never arrive.
+    ChangeWindowMessageFilterEx(*this, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
     AddTrayIcon();
     ShowPanel(PanelInformation);
 
-    CloseHandle(CreateThread(nullptr, 0, TrayWatchThreadProc, nullptr, 0, nullptr));
-    BeginWorkerThread(UninstallWatchThreadProc, this);
+    BeginWorkerThread(UninstallWatchThreadProc, GetSafeHwnd());
 
     SnapshotFixedDrives();
     ReactToUsbDrives();
@@ -250,6 +271,11 @@ void CPlugwardenDlg::RestoreAndRaise()
 
 bool CPlugwardenDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    if (message == TaskbarCreatedMessage()) {
+        AddTrayIcon();
+        *result = 0;
+        return true;
+    }
     switch (message) {
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
@@ -361,12 +387,6 @@ LRESULT CPlugwardenDlg::OnQueryDragIcon(WPARAM, LPARAM)
     return reinterpret_cast<LRESULT>(m_icon);
 }
 
-LRESULT CPlugwardenDlg::OnTaskbarBack(WPARAM, LPARAM)
-{
-    AddTrayIcon();
-    return 0;
-}
-
 LRESULT CPlugwardenDlg::OnBringForward(WPARAM panel, LPARAM)
 {
     if (panel < PanelInformation || panel > PanelCount)
@@ -382,25 +402,12 @@ LRESULT CPlugwardenDlg::OnUninstallerFound(WPARAM, LPARAM)
     return 0;
 }
 
-DWORD WINAPI CPlugwardenDlg::TrayWatchThreadProc(void*)
-{
-    // A restarted shell comes without our icon: add it again once the
-    // taskbar is back.
-    for (;;) {
-        while (FindWindowA(TaskbarClass, nullptr) != nullptr)
-            Sleep(100);
-        while (FindWindowA(TaskbarClass, nullptr) == nullptr)
-            Sleep(500);
-        PostMessageA(TheMainWindowHandle, WM_TASKBAR_BACK, 0, 0);
-    }
-}
-
 UINT CPlugwardenDlg::UninstallWatchThreadProc(void* param)
 {
-    HWND window = static_cast<CPlugwardenDlg*>(param)->GetSafeHwnd();
+    HWND window = static_cast<HWND>(param);
     const std::string title = LoadResString(IDS_UNINSTALL_TITLE);
     const std::string notice = LoadResString(IDS_UNINSTALL_QUIT);
-    while (FindWindowA(nullptr, title.c_str()) == nullptr)
+    while (!HasTopLevelWindowTitled(title))
         Sleep(200);
     AppMessageBox(notice);
     PostMessageA(window, WM_UNINSTALLER_FOUND, 0, 0);

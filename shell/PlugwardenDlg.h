@@ -67,10 +67,9 @@ protected:
     bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
-    // Posted by the watcher threads; the UI thread does the work.
+    // Posted by the uninstaller watch; the UI thread does the work.
     enum : UINT {
-        WM_TASKBAR_BACK = WM_APP + 1,
-        WM_UNINSTALLER_FOUND,
+        WM_UNINSTALLER_FOUND = WM_APP + 1,
     };
 
     struct Tab {
@@ -96,7 +95,6 @@ private:
     void OnQuit();
     LRESULT OnHelp(WPARAM, LPARAM);
     LRESULT OnQueryDragIcon(WPARAM, LPARAM);
-    LRESULT OnTaskbarBack(WPARAM, LPARAM);
     LRESULT OnUninstallerFound(WPARAM, LPARAM);
     LRESULT OnBringForward(WPARAM panel, LPARAM);
 
@@ -108,7 +106,6 @@ private:
     void PaintMinimised();
     CDialog& Panel(int panel);
 
-    static DWORD WINAPI TrayWatchThreadProc(void* param);
     static UINT UninstallWatchThreadProc(void* param);
 
     HICON m_icon;

@@ -24,6 +24,8 @@
 #define IDS_ASK_DISK_CLEANUP 173
 #define IDS_CACHE_DELETED 175
 #define IDS_ASK_REPAIR_REGISTRY 176
+// A registry repair row whose repair could not be made in full (%s: its name).
+#define IDS_REPAIR_FAILED 174
 
 // State texts of the registry repair rows, in the order the repairs run.
 #define IDS_REPAIR_FOLDER_OPTIONS 177

@@ -866,10 +866,11 @@ TEST_F(UsbPath, EachTabShowsItsOwnPanel)
         SCOPED_TRACE(tab.file);
         HWND button = GetDlgItem(main, tab.tab);
         EXPECT_NE(nullptr, button) << "no tab button " << tab.tab;
-        // Sent, so that the panel shown before the click is not taken for the tab's own.
-        DWORD_PTR clicked = 0;
+        // Sent, not posted: the panel shown before the click (the shield, when
+        // start-up found USB drives) must not pass for the tab's own.
+        DWORD_PTR result = 0;
         SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(tab.tab, BN_CLICKED), reinterpret_cast<LPARAM>(button),
-                            SMTO_ABORTIFHUNG, StepTimeoutMs, &clicked);
+                            SMTO_NORMAL, StepTimeoutMs, &result);
         std::vector<HWND> visible;
         const bool one = program.WaitUntil([&] {
             visible = VisiblePanelsOf(main);

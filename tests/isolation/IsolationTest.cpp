@@ -42,6 +42,12 @@ std::string Content(const std::string& path)
     return ReadTestFile(path, &content) ? content : "(missing)";
 }
 
+int CALLBACK CountFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return 1;
+}
+
 } // namespace
 
 // Wine links the user's folders to the home folder, and its recycle bin is
@@ -87,6 +93,25 @@ TEST(WineRunTest, HomeAndRecycleBinLieInTheBuildFolder)
     EXPECT_EQ("bin", Content(trash + "files\\" + name));
     DeleteFileA((trash + "files\\" + name).c_str());
     DeleteFileA((trash + "info\\" + name + ".trashinfo").c_str());
+}
+
+// Caption buttons are Marlett glyphs and the main window is laid out in
+// MS Sans Serif; without Wine's own fonts in the prefix the buttons draw as
+// letters and the layout falls back to another face.
+TEST(WineRunTest, WinesOwnFontsAreInstalled)
+{
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(nullptr, screen);
+    for (const char* face : {"Marlett", "MS Sans Serif", "Tahoma"}) {
+        SCOPED_TRACE(face);
+        LOGFONTA font = {};
+        font.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
+        int count = 0;
+        EnumFontFamiliesExA(screen, &font, CountFace, reinterpret_cast<LPARAM>(&count), 0);
+        EXPECT_GT(count, 0);
+    }
+    ReleaseDC(nullptr, screen);
 }
 
 // The tree holds a link to a folder outside it and a link to a file there,

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
+
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr UINT CommandQuit = 1062;
+constexpr UINT TrayIconId = 160;
 const char MainWindowTitle[] = "Thumbfort - tarnwick";
 
 // A path of the build (a Unix path) as the Windows programs see it.
@@ -157,6 +160,28 @@ bool Quit(Started& started)
     CloseHandle(started.process.hThread);
     started.process = {};
     return ended;
+}
+
+// The program's notification-area icon as another program names it.
+NOTIFYICONDATAA TrayIconRecord(HWND mainWindow)
+{
+    NOTIFYICONDATAA data = {};
+    data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    data.hWnd = mainWindow;
+    data.uID = TrayIconId;
+    return data;
+}
+
+// Modifying an icon that is not in the notification area fails.
+bool WaitForTrayIcon(HWND mainWindow)
+{
+    NOTIFYICONDATAA data = TrayIconRecord(mainWindow);
+    for (int i = 0; i < 100; ++i) {
+        if (Shell_NotifyIconA(NIM_MODIFY, &data))
+            return true;
+        Sleep(50);
+    }
+    return false;
 }
 
 // Ends a program a failed check left running, so that the next test can start its own.
@@ -433,6 +458,8 @@ TEST_F(StartupTest, UninstallerWindowEndsTheProgram)
     HWND lookalike = CreateWindowExA(0, "STATIC", "Thumbfort uninstall", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                      nullptr, nullptr);
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(started.process.hProcess, 1000));
+    EXPECT_EQ(nullptr, FindMessageBox(started.process.dwProcessId, "The Thumbfort will quit!"))
+        << "a look-alike title was taken for the uninstaller";
     HWND uninstaller = CreateWindowExA(0, "STATIC", "Thumbfort Uninstall", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                        nullptr, nullptr);
     ASSERT_TRUE(AnswerMessageBox(started.process.dwProcessId, "The Thumbfort will quit!", IDOK));
@@ -441,6 +468,24 @@ TEST_F(StartupTest, UninstallerWindowEndsTheProgram)
     DestroyWindow(lookalike);
     CloseHandle(started.process.hProcess);
     CloseHandle(started.process.hThread);
+}
+
+// A restarted shell has a taskbar without icons and says so with the
+// "TaskbarCreated" broadcast: the program adds its icon again.
+TEST_F(StartupTest, IconComesBackWithANewTaskbar)
+{
+    Started started;
+    ASSERT_TRUE(Start(Install("Plugwarden.exe"), &started));
+    EndWhenDone ender{started};
+    ASSERT_TRUE(WaitForTrayIcon(started.mainWindow)) << "no icon after start-up";
+    NOTIFYICONDATAA data = TrayIconRecord(started.mainWindow);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+    ASSERT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data)) << "the icon is still there";
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(started.mainWindow, RegisterWindowMessageA("TaskbarCreated"), 0, 0, SMTO_NORMAL,
+                                    15000, &result));
+    EXPECT_TRUE(WaitForTrayIcon(started.mainWindow)) << "the icon did not come back";
+    EXPECT_TRUE(Quit(started));
 }
 
 // The shipped file carries its version and asks for common controls 6 and an

@@ -1,0 +1,342 @@
+// What the resident program costs while it idles in the notification area,
+// against a bare hidden dialog program started beside it in the same run:
+// CPU time over the measured period and private memory at its end.
+//
+//   resident_bench [seconds [settle-seconds]]   (defaults 60 and 5)
+//
+// Under Wine a process's times come in 10 ms ticks, too coarse for an idle
+// program, so CPU time is the scheduler's nanosecond figure summed over the
+// threads of the program's Unix process (/proc/<pid>/task/*/schedstat, read
+// through drive Z:); the same file counts how often each thread was woken.
+// Private memory is the process's commit charge (PagefileUsage: Wine fills
+// it from the process's resident anonymous memory and leaves PrivateUsage 0).
+// Both programs are the build's copies as shipped (see CMakeLists.txt).
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace {
+
+const char MainWindowTitle[] = "Thumbfort - tarnwick";
+const char BareDialogTitle[] = "Bare dialog";
+constexpr UINT CommandQuit = 1062;
+const DWORD StartTimeoutMs = 30000;
+
+// A path of the build (a Unix path) as the Windows programs see it.
+std::string BuildPath(const char* unixPath)
+{
+    std::string path = std::string("Z:") + unixPath;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::string content;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return content;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        content.append(buffer, got);
+    CloseHandle(file);
+    return content;
+}
+
+template <class Visit>
+void ForEachEntry(const std::string& folder, Visit visit)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+        if (entry.cFileName[0] >= '0' && entry.cFileName[0] <= '9')
+            visit(std::string(entry.cFileName));
+    while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+// The Unix process that runs `exe`: Wine shows the Windows path of the
+// program as the process's first argument.
+std::string UnixProcessOf(const std::string& exe)
+{
+    std::string found;
+    ForEachEntry("Z:\\proc\\", [&](const std::string& pid) {
+        const std::string commandLine = ReadWholeFile("Z:\\proc\\" + pid + "\\cmdline");
+        if (found.empty() && lstrcmpiA(commandLine.c_str(), exe.c_str()) == 0)
+            found = pid;
+    });
+    return found;
+}
+
+struct ThreadSample {
+    unsigned long long cpuNs = 0;
+    unsigned long long wakeups = 0;
+};
+
+// Per thread of a Unix process: CPU time and times run, from schedstat.
+std::map<std::string, ThreadSample> SampleThreads(const std::string& pid)
+{
+    std::map<std::string, ThreadSample> threads;
+    const std::string tasks = "Z:\\proc\\" + pid + "\\task\\";
+    ForEachEntry(tasks, [&](const std::string& tid) {
+        unsigned long long cpu = 0, waiting = 0, slices = 0;
+        const std::string stat = ReadWholeFile(tasks + tid + "\\schedstat");
+        if (std::sscanf(stat.c_str(), "%llu %llu %llu", &cpu, &waiting, &slices) == 3)
+            threads[tid] = {cpu, slices};
+    });
+    return threads;
+}
+
+struct Cost {
+    double cpuMs = 0;
+    unsigned long long wakeups = 0;
+    size_t threads = 0;
+    double privateMb = 0;
+};
+
+// What the threads used between two samples; a thread that started in
+// between counts from zero.
+Cost Between(const std::map<std::string, ThreadSample>& before, const std::map<std::string, ThreadSample>& after)
+{
+    Cost cost;
+    for (const auto& [tid, now] : after) {
+        const auto then = before.find(tid);
+        const ThreadSample start = then != before.end() ? then->second : ThreadSample{};
+        cost.cpuMs += static_cast<double>(now.cpuNs - start.cpuNs) / 1e6;
+        cost.wakeups += now.wakeups - start.wakeups;
+    }
+    cost.threads = after.size();
+    return cost;
+}
+
+double PrivateMegabytes(HANDLE process)
+{
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
+        return 0;
+    const SIZE_T bytes = counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+struct WindowSearch {
+    DWORD processId;
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char title[64] = {};
+    GetWindowTextA(window, title, sizeof title);
+    if (owner != search->processId || lstrcmpA(title, search->title) != 0)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+struct Program {
+    Program(const char* programName, const char* windowTitle, std::string path)
+        : name(programName), title(windowTitle), exe(std::move(path))
+    {
+    }
+    const char* name;
+    const char* title;
+    std::string exe;
+    PROCESS_INFORMATION process = {};
+    HWND window = nullptr;
+    std::string unixPid;
+};
+
+bool Start(Program& program, const std::string& folder)
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    std::string commandLine = "\"" + program.exe + "\"";
+    return CreateProcessA(program.exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                          &startup, &program.process) != FALSE;
+}
+
+// Waits until the program's window exists and is hidden: the resident
+// program hides its main window once its start-up is done.
+bool WaitUntilIdle(Program& program)
+{
+    for (DWORD waited = 0; waited < StartTimeoutMs; waited += 50) {
+        if (program.window == nullptr) {
+            WindowSearch search = {program.process.dwProcessId, program.title, nullptr};
+            EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+            program.window = search.found;
+        }
+        if (program.unixPid.empty())
+            program.unixPid = UnixProcessOf(program.exe);
+        if (program.window != nullptr && !IsWindowVisible(program.window) && !program.unixPid.empty())
+            return true;
+        Sleep(50);
+    }
+    std::printf("%s: %s\n", program.name,
+                program.window == nullptr ? "no window" : program.unixPid.empty() ? "no Unix process" : "window stays visible");
+    return false;
+}
+
+void Stop(Program& program, UINT message, WPARAM wParam)
+{
+    if (program.process.hProcess == nullptr)
+        return;
+    if (program.window != nullptr)
+        PostMessageA(program.window, message, wParam, 0);
+    if (WaitForSingleObject(program.process.hProcess, 15000) != WAIT_OBJECT_0)
+        TerminateProcess(program.process.hProcess, 1);
+    CloseHandle(program.process.hProcess);
+    CloseHandle(program.process.hThread);
+}
+
+// The two settings start-up reads; put back as they were when the run ends.
+class StartupSettings {
+public:
+    // No autorun question, and no update check due today.
+    StartupSettings()
+    {
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\tarnwick", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
+                            nullptr) != ERROR_SUCCESS) {
+            m_key = nullptr;
+            return;
+        }
+        SYSTEMTIME today;
+        GetLocalTime(&today);
+        m_autorun.Set(m_key, "autorun", "1");
+        m_lastCheck.Set(m_key, "lastcheck", std::to_string(today.wDay));
+    }
+    ~StartupSettings()
+    {
+        if (m_key == nullptr)
+            return;
+        m_autorun.Restore(m_key);
+        m_lastCheck.Restore(m_key);
+        RegCloseKey(m_key);
+    }
+    StartupSettings(const StartupSettings&) = delete;
+    StartupSettings& operator=(const StartupSettings&) = delete;
+
+private:
+    struct Value {
+        const char* name = nullptr;
+        bool existed = false;
+        std::string old;
+        void Set(HKEY key, const char* valueName, const std::string& value)
+        {
+            name = valueName;
+            char buffer[100];
+            DWORD length = sizeof buffer;
+            existed = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &length) ==
+                      ERROR_SUCCESS;
+            if (existed)
+                old.assign(buffer, length);
+            RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>(value.size() + 1));
+        }
+        void Restore(HKEY key) const
+        {
+            if (!existed)
+                RegDeleteValueA(key, name);
+            else
+                RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(old.data()),
+                               static_cast<DWORD>(old.size()));
+        }
+    };
+    HKEY m_key = nullptr;
+    Value m_autorun;
+    Value m_lastCheck;
+};
+
+// An idle program may use no CPU at all in the period.
+std::string Ratio(double resident, double bare)
+{
+    if (bare > 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", resident / bare);
+        return text;
+    }
+    return resident > 0 ? "unbounded (the bare dialog used none)" : "1.00 (neither used any)";
+}
+
+void PrintCost(const Program& program, const Cost& cost)
+{
+    std::printf("  %-12s CPU %8.2f ms, %6llu wake-ups, %2zu threads, private memory %6.1f MB\n", program.name,
+                cost.cpuMs, cost.wakeups, cost.threads, cost.privateMb);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const int settleSeconds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (seconds <= 0 || settleSeconds < 0) {
+        std::printf("usage: resident_bench [seconds [settle-seconds]]\n");
+        return 2;
+    }
+
+    // Copies in a folder of this run, so that no other run's programs are
+    // taken for them when looking for their Unix processes.
+    const std::string folder =
+        "C:\\resident-bench-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    Program bare("bare dialog", BareDialogTitle, folder + "bare_dialog.exe");
+    Program resident("Plugwarden", MainWindowTitle, folder + "Plugwarden.exe");
+    if (!CopyFileA(BuildPath(BARE_DIALOG_EXE).c_str(), bare.exe.c_str(), FALSE) ||
+        !CopyFileA(BuildPath(PLUGWARDEN_EXE).c_str(), resident.exe.c_str(), FALSE)) {
+        std::printf("cannot copy the programs into %s\n", folder.c_str());
+        return 1;
+    }
+    const StartupSettings settings;
+
+    int rc = 1;
+    if (Start(bare, folder) && Start(resident, folder) && WaitUntilIdle(bare) && WaitUntilIdle(resident)) {
+        // Past the start-up notice and anything else start-up leaves running.
+        Sleep(static_cast<DWORD>(settleSeconds) * 1000);
+        const auto bareBefore = SampleThreads(bare.unixPid);
+        const auto residentBefore = SampleThreads(resident.unixPid);
+        Sleep(static_cast<DWORD>(seconds) * 1000);
+        const auto bareAfter = SampleThreads(bare.unixPid);
+        const auto residentAfter = SampleThreads(resident.unixPid);
+        Cost bareCost = Between(bareBefore, bareAfter);
+        Cost residentCost = Between(residentBefore, residentAfter);
+        bareCost.privateMb = PrivateMegabytes(bare.process.hProcess);
+        residentCost.privateMb = PrivateMegabytes(resident.process.hProcess);
+
+        std::printf("idle for %d s, %d s after start-up:\n", seconds, settleSeconds);
+        PrintCost(bare, bareCost);
+        PrintCost(resident, residentCost);
+        if (!bareAfter.empty() && !residentAfter.empty() && bareCost.privateMb > 0) {
+            std::printf("Plugwarden/bare dialog idle CPU ratio: %s (aim at most 1.2)\n",
+                        Ratio(residentCost.cpuMs, bareCost.cpuMs).c_str());
+            std::printf("Plugwarden/bare dialog private memory ratio: %.2f (aim at most 1.5)\n",
+                        residentCost.privateMb / bareCost.privateMb);
+            rc = 0;
+        } else {
+            std::printf("the programs' threads or memory could not be read\n");
+        }
+    }
+    Stop(resident, WM_COMMAND, CommandQuit);
+    Stop(bare, WM_CLOSE, 0);
+    DeleteFileA(bare.exe.c_str());
+    DeleteFileA(resident.exe.c_str());
+    RemoveDirectoryA(folder.c_str());
+    return rc;
+}

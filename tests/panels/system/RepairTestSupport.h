@@ -1,0 +1,54 @@
+// What the repair panel tests share: a host window that records the main
+// window's bring-forward message, and answers to the panel's message boxes.
+#pragma once
+
+#include "framework/MessageBox.h"
+#include "panels/system/RepairPanel.h"
+#include "panels/system/RepairPanelRes.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Answers every message box (from any thread) and records the texts.
+class RepairAnswers {
+public:
+    explicit RepairAnswers(int answer);
+    ~RepairAnswers();
+    RepairAnswers(const RepairAnswers&) = delete;
+    RepairAnswers& operator=(const RepairAnswers&) = delete;
+    std::vector<std::string> Texts();
+
+private:
+    CRITICAL_SECTION m_lock;
+    std::vector<std::string> m_texts;
+};
+
+class RepairPanelHost {
+public:
+    RepairPanelHost();
+    ~RepairPanelHost();
+    RepairPanelHost(const RepairPanelHost&) = delete;
+    RepairPanelHost& operator=(const RepairPanelHost&) = delete;
+
+    bool Created() const { return m_panel.GetSafeHwnd() != nullptr; }
+    CRepairPanel& Panel() { return m_panel; }
+    void Click(UINT button) const;
+    bool ButtonsEnabled() const;
+    // Pumps messages until the run has finished (both buttons enabled again).
+    bool WaitForRun() const;
+    // Column texts of every row.
+    std::vector<std::pair<std::string, std::string>> Rows() const;
+    // The panel numbers the main window was asked to come forward on.
+    const std::vector<WPARAM>& BroughtForward() const { return m_broughtForward; }
+
+private:
+    static LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND m_host = nullptr;
+    CRepairPanel m_panel;
+    std::vector<WPARAM> m_broughtForward;
+};
