@@ -4,6 +4,7 @@
 
 #define IDS_ASK_DELETE 138
 #define IDS_SELECT_A_FILE 141
+#define IDS_ASK_DELETE_ALL 142
 #define IDS_PLEASE_WAIT 152
 
 // The wave resource of the alert sound.

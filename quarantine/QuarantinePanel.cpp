@@ -1,5 +1,185 @@
 #include "quarantine/QuarantinePanel.h"
 
+#include "drives/DrivesRes.h"
+#include "framework/MessageBox.h"
+#include "framework/Strings.h"
+#include "framework/Thread.h"
+#include "panels/PanelsRes.h"
 #include "quarantine/QuarantinePanelRes.h"
 
+#include <commctrl.h>
+
+#include <memory>
+
 CQuarantinePanel::CQuarantinePanel() : CDialog(IDD_QUARANTINE_PANEL) {}
+
+// clang-format off
+BEGIN_MESSAGE_TABLE(CQuarantinePanel, CDialog)
+    ON_BN_CLICKED(IDC_QUARANTINE_REFRESH, OnRefresh)
+    ON_BN_CLICKED(IDC_QUARANTINE_RESTORE, OnRestore)
+    ON_BN_CLICKED(IDC_QUARANTINE_EMPTY, OnEmpty)
+    ON_MESSAGE(WM_EMPTY_DONE, OnEmptyDone)
+    ON_NOTIFY(LVN_GETDISPINFOA, IDC_QUARANTINE_LIST, OnGetDisplayInfo)
+END_MESSAGE_TABLE()
+// clang-format on
+
+void CQuarantinePanel::SetFolders(const std::string& programFolder, const std::string& desktopFolder)
+{
+    m_programFolder = programFolder;
+    m_desktopFolder = desktopFolder;
+    m_foldersSet = true;
+}
+
+BOOL CQuarantinePanel::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_list = GetDlgItem(IDC_QUARANTINE_LIST);
+    ListView_SetExtendedListViewStyle(m_list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    for (int i = 0; i < 2; ++i) {
+        std::string header = LoadResString(i == 0 ? IDS_QUARANTINE_COLUMN_ORIGIN : IDS_QUARANTINE_COLUMN_QUARANTINE);
+        LVCOLUMNA column = {};
+        column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = 410;
+        column.pszText = &header[0];
+        SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    }
+    const struct {
+        CImageButton* button;
+        UINT control;
+        UINT bitmap;
+        UINT tooltip;
+    } buttons[] = {
+        {&m_refresh, IDC_QUARANTINE_REFRESH, IDB_QUARANTINE_REFRESH, IDS_TIP_QUARANTINE_REFRESH},
+        {&m_restore, IDC_QUARANTINE_RESTORE, IDB_QUARANTINE_RESTORE, IDS_TIP_QUARANTINE_RESTORE},
+        {&m_empty, IDC_QUARANTINE_EMPTY, IDB_QUARANTINE_EMPTY, IDS_TIP_QUARANTINE_EMPTY},
+    };
+    for (const auto& b : buttons) {
+        b.button->SubclassDlgItem(b.control, *this);
+        b.button->AssignBitmaps(b.bitmap, PictureTransparentColour);
+        b.button->SetImagePlacement(ImageAbove);
+        b.button->SetBorderVisible(false);
+        b.button->SetHoverCursor(HandCursorResource);
+        b.button->SetTipText(LoadResString(b.tooltip), true);
+    }
+    OnRefresh();
+    return TRUE;
+}
+
+void CQuarantinePanel::EnableButtons(bool enable)
+{
+    EnableWindow(m_refresh, enable);
+    EnableWindow(m_restore, enable);
+    EnableWindow(m_empty, enable);
+}
+
+void CQuarantinePanel::ReloadList()
+{
+    // A quarantine folder that cannot be made gives an empty list, silently.
+    char folder[QuarantinePathLength];
+    const bool haveFolder = m_foldersSet ? GetQuarantineFolder(m_programFolder.c_str(), folder)
+                                         : GetQuarantineFolder(folder);
+    m_rows = haveFolder ? ListQuarantine(folder) : std::vector<QuarantineEntry>();
+    ListView_SetItemCountEx(m_list, static_cast<int>(m_rows.size()), 0);
+    InvalidateRect(m_list, nullptr, FALSE);
+}
+
+void CQuarantinePanel::OnRefresh()
+{
+    EnableButtons(false);
+    ReloadList();
+    EnableButtons(true);
+}
+
+void CQuarantinePanel::OnGetDisplayInfo(NMHDR* header, LRESULT*)
+{
+    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
+    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
+        static_cast<size_t>(item.iItem) >= m_rows.size())
+        return;
+    const QuarantineEntry& row = m_rows[item.iItem];
+    lstrcpynA(item.pszText, (item.iSubItem == 0 ? row.origin : row.path).c_str(), item.cchTextMax);
+}
+
+int CQuarantinePanel::Restore(const std::string& quarantinePath) const
+{
+    if (m_foldersSet)
+        return RestoreQuarantined(quarantinePath.c_str(), m_desktopFolder.empty() ? nullptr : m_desktopFolder.c_str());
+    return RestoreQuarantined(quarantinePath.c_str());
+}
+
+void CQuarantinePanel::OnRestore()
+{
+    if (m_emptying)
+        return;
+    const int selected = ListView_GetNextItem(m_list, -1, LVNI_SELECTED);
+    EnableButtons(false);
+    if (m_rows.empty()) {
+        AppMessageBox(IDS_QUARANTINE_NOTHING_FOUND);
+    } else if (selected < 0 || static_cast<size_t>(selected) >= m_rows.size()) {
+        AppMessageBox(IDS_SELECT_A_FILE);
+    } else {
+        // The row's own file is restored, whatever the list holds once the
+        // question is answered.
+        const QuarantineEntry row = m_rows[selected];
+        if (AppMessageBox(LoadResString(IDS_ASK_RESTORE) + row.origin + "?", MB_OKCANCEL) == IDOK) {
+            if (GetFileAttributesA(row.path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                AppMessageBox(IDS_RESTORE_ABSENT);
+            } else {
+                const UINT outcome[] = {IDS_RESTORE_FAILED, IDS_RESTORE_SUCCEEDED, IDS_RESTORE_TO_DESKTOP};
+                const int result = Restore(row.path);
+                AppMessageBox(outcome[result >= 0 && result <= 2 ? result : 0]);
+            }
+        }
+    }
+    EnableButtons(true);
+}
+
+void CQuarantinePanel::OnEmpty()
+{
+    if (m_emptying)
+        return;
+    if (m_rows.empty()) {
+        AppMessageBox(IDS_QUARANTINE_NOTHING_FOUND);
+        return;
+    }
+    if (AppMessageBox(IDS_ASK_EMPTY, MB_OKCANCEL) != IDOK)
+        return;
+    // Disabled here, before the worker exists; the worker deletes a copy of
+    // the listed paths and never reads the list.
+    m_emptying = true;
+    EnableButtons(false);
+    auto* job = new EmptyJob{*this, {}};
+    for (const QuarantineEntry& row : m_rows)
+        job->paths.push_back(row.path);
+    if (BeginWorkerThread(EmptyThreadProc, job) == 0) {
+        delete job;
+        m_emptying = false;
+        EnableButtons(true);
+    }
+}
+
+UINT CQuarantinePanel::EmptyThreadProc(void* param)
+{
+    const std::unique_ptr<EmptyJob> job(static_cast<EmptyJob*>(param));
+    bool allDeleted = true;
+    AppMessageBox(IDS_PLEASE_WAIT);
+    for (const std::string& path : job->paths) {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+        // A deletion can be reported done for a file that is still there.
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            allDeleted = false;
+    }
+    PostMessageA(job->panel, WM_EMPTY_DONE, allDeleted, 0);
+    return 0;
+}
+
+LRESULT CQuarantinePanel::OnEmptyDone(WPARAM allDeleted, LPARAM)
+{
+    ReloadList();
+    AppMessageBox(allDeleted ? IDS_EMPTY_COMPLETED : IDS_STATE_DELETE_FAILED);
+    m_emptying = false;
+    EnableButtons(true);
+    return 0;
+}

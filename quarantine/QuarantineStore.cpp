@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -195,6 +197,60 @@ bool ReadHeader(HANDLE file, char* origin, DWORD* headerLength = nullptr)
     return true;
 }
 
+// Where the search for a free numbered name goes on, per folder and name.
+// Without it the n-th quarantine of one name would try every used number
+// again, and deleting a tree of files of one name would take quadratic time.
+// Workers of several panels quarantine at once, hence the lock.
+class NumberHints {
+public:
+    unsigned Next(const std::string& key)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto hint = m_next.find(key);
+        return hint != m_next.end() ? hint->second : 2;
+    }
+    void Taken(const std::string& key, unsigned number)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        // The plain name was free: the folder was emptied, so count afresh.
+        m_next[key] = number == 1 ? 2 : number + 1;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, unsigned> m_next;
+};
+
+NumberHints& TheNumberHints()
+{
+    static NumberHints hints;
+    return hints;
+}
+
+std::string NumberHintKey(const char* folder, const char* name)
+{
+    std::string key = std::string(folder) + '|' + name;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+// The plain name is always tried first, so that an emptied quarantine starts
+// again with it; after it, the search goes on where the last one ended.
+unsigned NextNumberToTry(const char* folder, const char* name, unsigned tried)
+{
+    if (tried > 1)
+        return tried + 1;
+    const unsigned next = TheNumberHints().Next(NumberHintKey(folder, name));
+    return next > 1 ? next : 2;
+}
+
+void RememberNumberTaken(const char* folder, const char* name, unsigned number)
+{
+    TheNumberHints().Taken(NumberHintKey(folder, name), number);
+}
+
 // Creates the quarantine file: `exactPath` when given, else the first free
 // name of `folder` and `name`. Creation is only-if-new, so two quarantines of
 // the same name at once each take a name of their own.
@@ -206,12 +262,14 @@ HANDLE CreateQuarantineFile(const char* exactPath, const char* folder, const cha
         std::strcpy(createdPath, exactPath);
         return CreateNew(exactPath);
     }
-    for (unsigned number = 1; number <= QuarantineNumberLimit; ++number) {
+    for (unsigned number = 1; number <= QuarantineNumberLimit; number = NextNumberToTry(folder, name, number)) {
         if (!MakeQuarantinePath(folder, name, number, createdPath))
             return INVALID_HANDLE_VALUE;
         const HANDLE file = CreateNew(createdPath);
-        if (file != INVALID_HANDLE_VALUE)
+        if (file != INVALID_HANDLE_VALUE) {
+            RememberNumberTaken(folder, name, number);
             return file;
+        }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             return INVALID_HANDLE_VALUE;
@@ -373,10 +431,11 @@ int RestoreQuarantined(const char* quarantinePath, const char* desktopFolder)
     char origin[QuarantinePathLength];
     if (!ReadQuarantineOrigin(quarantinePath, origin))
         return 0;
-    if (ScrambleFile(origin, quarantinePath, ScrambleDirection::Restoring) == ScrambleWritten)
+    if (IsRestorableOrigin(origin) &&
+        ScrambleFile(origin, quarantinePath, ScrambleDirection::Restoring) == ScrambleWritten)
         return 1;
     char name[QuarantinePathLength];
-    if (!HasText(desktopFolder) || !GetFileNamePart(origin, name))
+    if (!HasText(desktopFolder) || !GetFileNamePart(origin, name) || !IsPlainFileName(name))
         return 0;
     const size_t folderLength = std::strlen(desktopFolder);
     const char* separator = desktopFolder[folderLength - 1] == '\\' ? "" : "\\";
@@ -385,6 +444,38 @@ int RestoreQuarantined(const char* quarantinePath, const char* desktopFolder)
     if (length < 0 || static_cast<size_t>(length) >= sizeof target)
         return 0;
     return ScrambleFile(target, quarantinePath, ScrambleDirection::Restoring) == ScrambleWritten ? 2 : 0;
+}
+
+bool IsRestorableOrigin(const char* origin)
+{
+    if (origin == nullptr || !Fits(origin, QuarantinePathLength))
+        return false;
+    const char drive = static_cast<char>(origin[0] & ~0x20);
+    if (drive < 'A' || drive > 'Z' || origin[1] != ':' || origin[2] != '\\')
+        return false;
+    for (const char* part = origin + 3;;) {
+        const char* end = part;
+        while (*end != '\0' && *end != '\\') {
+            if (*end == '/' || static_cast<unsigned char>(*end) < 0x20 || *end == 0x7F)
+                return false;
+            ++end;
+        }
+        if (end - part == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (*end == '\0')
+            return true;
+        part = end + 1;
+    }
+}
+
+bool IsPlainFileName(const char* name)
+{
+    if (!HasText(name) || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    for (const char* c = name; *c != '\0'; ++c)
+        if (*c == '\\' || *c == '/' || static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+            return false;
+    return true;
 }
 
 bool ReadQuarantineOrigin(const char* quarantinePath, char* origin)

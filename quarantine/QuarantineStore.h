@@ -79,9 +79,19 @@ bool QuarantineFile(const char* path, const char* programFolder, const Quarantin
 // Restores a quarantine file to its origin, or onto the desktop under the
 // origin's file name when the origin cannot be created. Returns 1 (origin),
 // 2 (desktop) or 0 (neither). Never replaces a file; the quarantine file stays
-// as it is. The second form uses `desktopFolder` (null: no desktop).
+// as it is. A stored origin is not trusted: only one that IsRestorableOrigin
+// accepts is written to, and the desktop only under a name that
+// IsPlainFileName accepts. The second form uses `desktopFolder` (null: no
+// desktop).
 int RestoreQuarantined(const char* quarantinePath);
 int RestoreQuarantined(const char* quarantinePath, const char* desktopFolder);
+
+// The rule for a stored origin that a restore may write to: a drive letter, a
+// colon and a backslash, then no '/', no control character and no ".." part.
+bool IsRestorableOrigin(const char* origin);
+// The rule for the name a restore gives a file on the desktop: not empty, no
+// separator of either kind, no control character, not "." or "..".
+bool IsPlainFileName(const char* name);
 
 // Copies the stored origin into `origin` (QuarantinePathLength bytes). False,
 // with `origin` untouched, unless the file begins with the signature, an origin

@@ -61,8 +61,11 @@ void WriteReadMe(const std::string& path)
 
 void WriteAutorunPolicy(HKEY root, const std::string& key, DWORD value)
 {
+    // A profile where no policy was ever set has no policy key: that is no
+    // access failure, the key is made. Only what cannot be opened or made is.
     HKEY policy = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_ALL_ACCESS, &policy) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &policy,
+                        nullptr) != ERROR_SUCCESS) {
         AppMessageBox(RegistryAccessErrorText, MB_OK);
         return;
     }

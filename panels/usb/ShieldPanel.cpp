@@ -15,7 +15,6 @@
 
 namespace {
 
-const char AskDeleteAll[] = "Do you want to delete all?";
 const char ReplugDrive[] = "Please remove your USB disk and plug it into the computer again";
 
 bool FileExists(const std::string& path)
@@ -206,7 +205,7 @@ void CShieldPanel::OnDeleteAll()
         AppMessageBox(IDS_NO_THREAT_FOUND);
         return;
     }
-    if (AppMessageBox(AskDeleteAll, MB_OKCANCEL) != IDOK)
+    if (AppMessageBox(IDS_ASK_DELETE_ALL, MB_OKCANCEL) != IDOK)
         return;
     // Off before the worker exists, so that a quick second click cannot start
     // a second one on the same rows.

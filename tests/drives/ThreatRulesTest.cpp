@@ -199,6 +199,9 @@ TEST(ThreatTexts, Summary)
     EXPECT_EQ("No threat found", ThreatSummaryText(0));
     EXPECT_EQ("1 threats found", ThreatSummaryText(1));
     EXPECT_EQ("2 threats found", ThreatSummaryText(2));
+    // A backup drive easily holds more rows than five digits.
+    EXPECT_EQ("123456 threats found", ThreatSummaryText(123456));
+    EXPECT_EQ("2147483647 threats found", ThreatSummaryText(2147483647));
 }
 
 } // namespace

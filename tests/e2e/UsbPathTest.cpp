@@ -3,6 +3,7 @@
 // the quarantine, a second start, close and quit, and a picture of each panel.
 // Runs inside the prefix that usb-path-test prepares (drives R: and S:, a
 // fresh program folder); every wait is bounded so a hang only fails the test.
+#include "ProgramDriver.h"
 #include "support/HelperProcess.h"
 #include "support/TempFolder.h"
 
@@ -24,14 +25,6 @@
 
 namespace {
 
-const char MainWindowTitle[] = "Thumbfort - tarnwick";
-const char AppName[] = "Plugwarden";
-const char QuarantineSignature[] = "tarnwick";
-const DWORD StepTimeoutMs = 15000;
-const char PoliciesExplorerKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
-
-const char AskDisableAutorun[] =
-    "AUTORUN of USB drive is potentially unsafe.\r\nDo you want to disable AUTORUN of USB drive?";
 const char AskDeleteAll[] = "Do you want to delete all?";
 const char PleaseWait[] = "Please wait for a while";
 const char PleaseReplug[] = "Please remove your USB disk and plug it into the computer again";
@@ -61,246 +54,6 @@ std::string SetupContent()
     for (int i = 0; i < 600; ++i)
         content += static_cast<char>(i % 256);
     return content;
-}
-
-std::string Env(const char* name)
-{
-    char value[1024];
-    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
-}
-
-std::string ClassOf(HWND window)
-{
-    char name[128];
-    const int length = GetClassNameA(window, name, sizeof name);
-    return std::string(name, length > 0 ? length : 0);
-}
-
-// WM_GETTEXT is marshalled between processes; a hung window gives a marker.
-std::string TextOf(HWND window)
-{
-    char text[1024] = {};
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                             &length))
-        return "<window did not answer WM_GETTEXT>";
-    return std::string(text, strnlen(text, sizeof text));
-}
-
-std::string Printable(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
-}
-
-struct WindowSearch {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindowOfProcess(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId)
-        search->found.push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> TopLevelWindowsOf(DWORD processId)
-{
-    WindowSearch search = {processId, {}};
-    EnumWindows(CollectWindowOfProcess, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::vector<HWND> ChildrenOf(HWND parent)
-{
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
-}
-
-// The text control of a message box: a static with the id 0xFFFF.
-HWND MessageTextControl(HWND dialog)
-{
-    for (HWND child : ChildrenOf(dialog)) {
-        const UINT id = static_cast<UINT>(GetDlgCtrlID(child)) & 0xFFFF;
-        if (id == 0xFFFF && lstrcmpiA(ClassOf(child).c_str(), "Static") == 0 &&
-            (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
-            return child;
-    }
-    return nullptr;
-}
-
-struct MessageBoxSeen {
-    HWND window;
-    std::string caption;
-    std::string text;
-};
-
-std::vector<MessageBoxSeen> MessageBoxesOf(DWORD processId)
-{
-    std::vector<MessageBoxSeen> boxes;
-    for (HWND window : TopLevelWindowsOf(processId)) {
-        if (ClassOf(window) != "#32770" || !IsWindowVisible(window))
-            continue;
-        HWND text = MessageTextControl(window);
-        if (text != nullptr && GetDlgItem(window, IDOK) != nullptr)
-            boxes.push_back({window, TextOf(window), TextOf(text)});
-    }
-    return boxes;
-}
-
-void PressButton(HWND dialog, int id)
-{
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-double NowMs()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// One started copy of the program. Message boxes it shows are answered from a
-// table of expected texts; any other box is recorded, answered with Cancel
-// (or OK when it has none) so that the program goes on, and fails the test.
-class RunningProgram {
-public:
-    explicit RunningProgram(const std::string& exe)
-    {
-        std::string folder = exe.substr(0, exe.find_last_of('\\') + 1);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        std::string commandLine = "\"" + exe + "\"";
-        if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                           &startup, &m_info))
-            CloseHandle(m_info.hThread);
-        else
-            m_info = {};
-        Answer(AskDisableAutorun, IDOK);
-    }
-    ~RunningProgram()
-    {
-        for (const std::string& box : m_unexpected)
-            ADD_FAILURE() << "unexpected message box " << box;
-        if (m_info.hProcess == nullptr)
-            return;
-        if (Alive()) {
-            TerminateProcess(m_info.hProcess, 1);
-            WaitForSingleObject(m_info.hProcess, 5000);
-        }
-        CloseHandle(m_info.hProcess);
-    }
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
-
-    bool Started() const { return m_info.hProcess != nullptr; }
-    HANDLE Process() const { return m_info.hProcess; }
-    DWORD Id() const { return m_info.dwProcessId; }
-    bool Alive() const { return WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT; }
-
-    void Answer(const std::string& text, int button) { m_answers[text] = button; }
-
-    void AnswerMessageBoxes()
-    {
-        for (const MessageBoxSeen& box : MessageBoxesOf(Id())) {
-            if (m_pressed.count(box.window) != 0)
-                continue;
-            m_pressed.insert(box.window);
-            auto answer = m_answers.find(box.text);
-            if (answer != m_answers.end()) {
-                m_answered.push_back(box.text);
-                PressButton(box.window, answer->second);
-            } else {
-                m_unexpected.push_back("\"" + Printable(box.text) + "\" (caption \"" + box.caption + "\")");
-                PressButton(box.window, GetDlgItem(box.window, IDCANCEL) != nullptr ? IDCANCEL : IDOK);
-            }
-        }
-        for (auto it = m_pressed.begin(); it != m_pressed.end();)
-            it = IsWindow(*it) ? std::next(it) : m_pressed.erase(it);
-    }
-
-    const std::vector<std::string>& Answered() const { return m_answered; }
-    std::string AnsweredList() const
-    {
-        std::string list;
-        for (const std::string& text : m_answered)
-            list += "\n  \"" + Printable(text) + "\"";
-        return list.empty() ? " (none)" : list;
-    }
-
-    // Polls `done` while answering message boxes, for at most `timeoutMs`.
-    template <class Condition>
-    bool WaitUntil(Condition done, DWORD timeoutMs = StepTimeoutMs)
-    {
-        const DWORD start = GetTickCount();
-        for (;;) {
-            AnswerMessageBoxes();
-            if (done())
-                return true;
-            if (GetTickCount() - start >= timeoutMs)
-                return false;
-            Sleep(50);
-        }
-    }
-
-    bool WaitForExit(DWORD timeoutMs)
-    {
-        return WaitUntil([this] { return !Alive(); }, timeoutMs);
-    }
-
-    HWND MainWindow() const
-    {
-        for (HWND window : TopLevelWindowsOf(Id()))
-            if (ClassOf(window) == "#32770" && TextOf(window) == MainWindowTitle)
-                return window;
-        return nullptr;
-    }
-
-private:
-    PROCESS_INFORMATION m_info = {};
-    std::map<std::string, int> m_answers;
-    std::set<HWND> m_pressed;
-    std::vector<std::string> m_answered;
-    std::vector<std::string> m_unexpected;
-};
-
-// Panels are the child dialogs of the main window.
-std::vector<HWND> PanelsOf(HWND main)
-{
-    std::vector<HWND> panels;
-    for (HWND child : ChildrenOf(main))
-        if (ClassOf(child) == "#32770")
-            panels.push_back(child);
-    return panels;
-}
-
-std::vector<HWND> VisiblePanelsOf(HWND main)
-{
-    std::vector<HWND> visible;
-    for (HWND panel : PanelsOf(main))
-        if (IsWindowVisible(panel))
-            visible.push_back(panel);
-    return visible;
 }
 
 // Other panels use 1015 for other controls: the shield's is a list view.
@@ -338,82 +91,6 @@ bool ShieldIsTheVisiblePanel(HWND main)
     return visible.size() == 1 && IsShieldPanel(visible[0]);
 }
 
-struct Row {
-    std::string threat;
-    std::string state;
-};
-
-std::string Describe(const std::vector<Row>& rows)
-{
-    std::string text = std::to_string(rows.size()) + " rows:";
-    for (const Row& row : rows)
-        text += "\n  \"" + row.threat + "\" | \"" + row.state + "\"";
-    return text;
-}
-
-// Reads a list view of another process: the item record and the text buffer
-// have to live in that process for LVM_GETITEMTEXTA.
-class RemoteListView {
-public:
-    RemoteListView(HANDLE process, HWND list) : m_process(process), m_list(list)
-    {
-        m_remote = static_cast<char*>(
-            VirtualAllocEx(process, nullptr, sizeof(LVITEMA) + TextLength, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-    ~RemoteListView()
-    {
-        if (m_remote != nullptr)
-            VirtualFreeEx(m_process, m_remote, 0, MEM_RELEASE);
-    }
-    RemoteListView(const RemoteListView&) = delete;
-    RemoteListView& operator=(const RemoteListView&) = delete;
-
-    bool Read(std::vector<Row>* rows)
-    {
-        DWORD_PTR count = 0;
-        if (m_remote == nullptr || !SendMessageTimeoutA(m_list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
-            return false;
-        std::vector<Row> read;
-        for (DWORD_PTR row = 0; row < count; ++row) {
-            Row r;
-            if (!ReadCell(static_cast<int>(row), 0, &r.threat) || !ReadCell(static_cast<int>(row), 1, &r.state))
-                return false;
-            read.push_back(r);
-        }
-        *rows = read;
-        return true;
-    }
-
-private:
-    static const size_t TextLength = 512;
-
-    bool ReadCell(int row, int column, std::string* text)
-    {
-        LVITEMA item = {};
-        item.mask = LVIF_TEXT;
-        item.iItem = row;
-        item.iSubItem = column;
-        item.pszText = m_remote + sizeof(LVITEMA);
-        item.cchTextMax = TextLength;
-        const char empty[1] = {};
-        DWORD_PTR length = 0;
-        if (!WriteProcessMemory(m_process, m_remote, &item, sizeof item, nullptr) ||
-            !WriteProcessMemory(m_process, m_remote + sizeof(LVITEMA), empty, 1, nullptr) ||
-            !SendMessageTimeoutA(m_list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(m_remote), SMTO_ABORTIFHUNG,
-                                 5000, &length))
-            return false;
-        char buffer[TextLength] = {};
-        if (!ReadProcessMemory(m_process, m_remote + sizeof(LVITEMA), buffer, sizeof buffer, nullptr))
-            return false;
-        *text = std::string(buffer, strnlen(buffer, sizeof buffer));
-        return true;
-    }
-
-    HANDLE m_process;
-    HWND m_list;
-    char* m_remote = nullptr;
-};
-
 std::vector<Row> ReadShieldRows(const RunningProgram& program, HWND main)
 {
     std::vector<Row> rows;
@@ -443,15 +120,6 @@ bool SendDeviceArrival(HWND main)
                                SMTO_NORMAL, StepTimeoutMs, &result) != 0;
 }
 
-// The program asks about USB autorun until this setting exists.
-bool AutorunSettingPresent()
-{
-    char value[100];
-    DWORD length = sizeof value;
-    return RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\tarnwick", "autorun", RRF_RT_REG_SZ, nullptr, value, &length) ==
-           ERROR_SUCCESS;
-}
-
 // Whether the notification area still holds the program's icon: modifying an
 // icon that is not there fails.
 bool TrayIconExists(HWND main)
@@ -462,70 +130,6 @@ bool TrayIconExists(HWND main)
     data.uID = TrayIconId;
     data.uFlags = 0;
     return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
-}
-
-// The screen under `window`, as a 24-bit bitmap file.
-bool CaptureWindow(HWND window, const std::string& path)
-{
-    RECT rect;
-    if (!GetWindowRect(window, &rect))
-        return false;
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0)
-        return false;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    const DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) / 4) * 4;
-    const DWORD imageLength = stride * static_cast<DWORD>(height);
-    info.bmiHeader.biSizeImage = imageLength;
-
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool copied = false;
-    if (bitmap != nullptr) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
-        GdiFlush();
-        SelectObject(memory, old);
-    }
-    bool written = false;
-    if (copied) {
-        BITMAPFILEHEADER file = {};
-        file.bfType = 0x4D42;
-        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-        file.bfSize = file.bfOffBits + imageLength;
-        if (FILE* out = std::fopen(path.c_str(), "wb")) {
-            written = std::fwrite(&file, sizeof file, 1, out) == 1 &&
-                      std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
-                      std::fwrite(bits, imageLength, 1, out) == 1;
-            written = std::fclose(out) == 0 && written;
-        }
-    }
-    if (bitmap != nullptr)
-        DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return written;
-}
-
-// Brings the main window up the way the tray icon does and lets it paint.
-void RestoreAndSettle(HWND main)
-{
-    ShowWindowAsync(main, SW_RESTORE);
-    SetForegroundWindow(main);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
-    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(400);
-    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
 }
 
 class UsbPath : public testing::Test {
@@ -574,44 +178,7 @@ protected:
     // has hidden it again.
     HWND StartAndWaitForMainWindow(RunningProgram& program)
     {
-        if (!program.Started()) {
-            ADD_FAILURE() << "CreateProcess failed for " << m_exe << ": error " << GetLastError();
-            return nullptr;
-        }
-        HWND main = nullptr;
-        const bool asksAutorun = !AutorunSettingPresent();
-        if (asksAutorun)
-            RegDeleteKeyValueA(HKEY_CURRENT_USER, PoliciesExplorerKey, "NoDriveTypeAutoRun");
-        if (!program.WaitUntil([&] { return (main = program.MainWindow()) != nullptr; })) {
-            ADD_FAILURE() << "no top-level dialog titled \"" << MainWindowTitle << "\" within " << StepTimeoutMs
-                          << " ms; process alive: " << program.Alive() << "; message boxes answered:"
-                          << program.AnsweredList();
-            return nullptr;
-        }
-        EXPECT_NE(nullptr, GetPropA(main, AppName)) << "the main window carries no property \"" << AppName << "\"";
-        // The window may be found while it is still being created, hidden.
-        // Start-up shows it (the drives are inspected) and then hides it with
-        // the close command it posted itself: only hidden after shown means
-        // start-up is done. The shown phase is short, so it is polled tightly.
-        const DWORD start = GetTickCount();
-        while (!IsWindowVisible(main) && GetTickCount() - start < StepTimeoutMs) {
-            program.AnswerMessageBoxes();
-            Sleep(1);
-        }
-        EXPECT_TRUE(program.WaitUntil([&] { return !IsWindowVisible(main); }))
-            << "start-up did not hide the main window into the notification area";
-        if (asksAutorun) {
-            const auto& answered = program.Answered();
-            EXPECT_NE(answered.end(), std::find(answered.begin(), answered.end(), AskDisableAutorun))
-                << "the first start did not ask about USB autorun; message boxes answered:" << program.AnsweredList();
-            EXPECT_TRUE(AutorunSettingPresent()) << "the autorun question was not recorded in the settings";
-            DWORD policy = 0;
-            DWORD length = sizeof policy;
-            EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, PoliciesExplorerKey, "NoDriveTypeAutoRun",
-                                                  RRF_RT_REG_DWORD, nullptr, &policy, &length))
-                << "answering OK to the autorun question wrote no NoDriveTypeAutoRun policy";
-        }
-        return main;
+        return ::StartAndWaitForMainWindow(program, m_exe);
     }
 
     std::string m_exe;

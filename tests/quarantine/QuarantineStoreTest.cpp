@@ -644,3 +644,113 @@ TEST(GetProgramFolder, FolderOfTheRunningProgram)
 }
 
 } // namespace
+
+namespace {
+
+struct RuleCase {
+    const char* text;
+    bool accepted;
+};
+
+TEST(RestoreRules, OriginsAndDesktopNames)
+{
+    const RuleCase origins[] = {
+        {"E:\\autorun.inf", true},
+        {"e:\\docs\\run.bat", true},
+        {"E:\\a..b\\c.bat", true},
+        {"E:\\...\\c.bat", true},
+        {"E:\\", true},
+        {"E:autorun.inf", false},
+        {"E:/autorun.inf", false},
+        {"E:\\docs/run.bat", false},
+        {"E:\\..\\run.bat", false},
+        {"E:\\docs\\..\\..\\Windows\\run.bat", false},
+        {"E:\\docs\\..", false},
+        {"E:\\do\x01cs\\run.bat", false},
+        {"E:\\run.bat\x7F", false},
+        {"\\\\server\\share\\run.bat", false},
+        {"\\\\?\\E:\\dots.\\run.bat", false},
+        {"relative\\run.bat", false},
+        {"1:\\run.bat", false},
+        {"", false},
+    };
+    for (const RuleCase& c : origins)
+        EXPECT_EQ(c.accepted, IsRestorableOrigin(c.text)) << "origin \"" << c.text << "\"";
+    EXPECT_FALSE(IsRestorableOrigin(nullptr));
+    EXPECT_TRUE(IsRestorableOrigin(("E:\\" + std::string(252, 'a')).c_str()));
+    EXPECT_FALSE(IsRestorableOrigin(("E:\\" + std::string(253, 'a')).c_str()));
+
+    const RuleCase names[] = {
+        {"autorun.inf", true}, {"a..b", true},   {"...", true},    {"", false},      {".", false},
+        {"..", false},         {"a\\b", false},  {"a/b", false},   {"a\nb", false},  {"\x1F", false},
+    };
+    for (const RuleCase& c : names)
+        EXPECT_EQ(c.accepted, IsPlainFileName(c.text)) << "name \"" << c.text << "\"";
+    EXPECT_FALSE(IsPlainFileName(nullptr));
+}
+
+struct ForgedCase {
+    const char* name;
+    std::string origin;
+    int expected;
+    const char* onDesktop; // the file name expected on the desktop, or null
+};
+
+// A quarantine file is only a file: whoever can write into the folder can
+// store any origin in it.
+TEST_F(QuarantineStoreTest, ForgedOriginsAreNotWrittenTo)
+{
+    const ForgedCase cases[] = {
+        {"climbs out", usb + "sub\\..\\..\\escape.bat", 2, "escape.bat"},
+        {"relative", "relative\\name.bat", 2, "name.bat"},
+        {"network", "\\\\server\\share\\net.bat", 2, "net.bat"},
+        {"verbatim", "\\\\?\\" + usb + "dots.\\verbatim.bat", 2, "verbatim.bat"},
+        {"forward slashes", "C:/Windows/slash.bat", 0, nullptr},
+        {"name climbs", usb + "..", 0, nullptr},
+        {"control character", usb + "a\x01.bat", 0, nullptr},
+        {"valid", usb + "valid.bat", 1, nullptr},
+    };
+    const std::string quarantined = quarantine + "forged.bat.tw";
+    ASSERT_TRUE(CreateDirectoryA(quarantine.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((usb + "sub").c_str(), nullptr));
+    for (const ForgedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteTestFile(quarantined, Header(c.origin) + Shifted("payload")));
+        EXPECT_EQ(c.expected, RestoreQuarantined(quarantined.c_str(), desktop.c_str()));
+        EXPECT_EQ(c.expected == 1 ? "payload" : Missing, Content(c.origin));
+        if (c.onDesktop != nullptr) {
+            EXPECT_EQ("payload", Content(desktop + "\\" + c.onDesktop));
+            DeleteFileA((desktop + "\\" + c.onDesktop).c_str());
+        }
+        DeleteFileA(c.origin.c_str());
+    }
+    EXPECT_EQ(Missing, Content(temp / "escape.bat"));
+    EXPECT_EQ(Missing, Content(temp / "slash.bat"));
+}
+
+// The search for a free name goes on where the last one ended instead of
+// trying every used number again; once the plain name is free again (the
+// quarantine was emptied) it starts afresh.
+TEST_F(QuarantineStoreTest, FreeNameSearchResumesWhereItEnded)
+{
+    auto quarantineOne = [&](int i) {
+        const std::string source = usb + "index.js";
+        ASSERT_TRUE(WriteTestFile(source, "module " + std::to_string(i)));
+        ASSERT_TRUE(QuarantineFile(source.c_str(), program.c_str())) << i;
+    };
+    for (int i = 0; i < 3; ++i)
+        quarantineOne(i);
+    ASSERT_TRUE(DeleteFileA((quarantine + "index.js(2).tw").c_str()));
+    quarantineOne(3);
+    EXPECT_TRUE(Exists(quarantine + "index.js(4).tw"));
+    EXPECT_FALSE(Exists(quarantine + "index.js(2).tw"));
+
+    RemoveTree(quarantine);
+    quarantineOne(4);
+    quarantineOne(5);
+    EXPECT_TRUE(Exists(quarantine + "index.js.tw"));
+    EXPECT_TRUE(Exists(quarantine + "index.js(2).tw"));
+    EXPECT_EQ(2u, Entries().size());
+}
+
+} // namespace

@@ -429,7 +429,9 @@ TEST(AutorunPolicy, WritesTheDwordWhateverWasThere)
     }
 }
 
-TEST(AutorunPolicy, MissingKeyIsReportedAndNotCreated)
+// A fresh profile has no policy key: it is made and written, without the
+// access message.
+TEST(AutorunPolicy, MissingKeyIsCreatedAndWritten)
 {
     const std::string missing = std::string(ScratchKey) + "\\Missing";
     using Operation = void (*)(HKEY, const std::string&);
@@ -437,9 +439,9 @@ TEST(AutorunPolicy, MissingKeyIsReportedAndNotCreated)
         PolicyKey key;
         MessageRecorder messages;
         operation(HKEY_CURRENT_USER, missing);
-        EXPECT_EQ(std::vector<std::string>{RegistryErrorText}, messages.texts);
-        EXPECT_EQ(std::vector<UINT>{MB_OK}, messages.buttons);
-        EXPECT_FALSE(KeyExists(missing));
+        EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+        EXPECT_TRUE(KeyExists(missing));
+        RegDeleteKeyA(HKEY_CURRENT_USER, missing.c_str());
     }
 }
 
@@ -476,7 +478,7 @@ TEST(AcquireAndCancel, TreatEveryRootThenThePolicyThenTellTheUser)
     const WholeCase cases[] = {
         {"Acquire", true, true, false, false, Immunised, "type 4 length 4 value 0x9F"},
         {"AcquireWithAutorunFile", true, true, false, true, Immunised, "type 4 length 4 value 0x9F"},
-        {"AcquireWithoutPolicyKey", true, false, false, false, Immunised, "none"},
+        {"AcquireWithoutPolicyKey", true, false, false, false, Immunised, "none"}, // made under Missing
         {"Cancel", false, true, true, false, {}, "type 4 length 4 value 0x91"},
         {"CancelWithAutorunFile", false, true, false, true, {}, "type 4 length 4 value 0x91"},
         {"CancelWithoutPolicyKey", false, false, true, false, {}, "none"},
@@ -507,8 +509,6 @@ TEST(AcquireAndCancel, TreatEveryRootThenThePolicyThenTellTheUser)
         std::vector<std::string> expected;
         if (row.autorunOnSecond)
             expected.push_back(VirusWarning(second.Path()));
-        if (!row.keyExists)
-            expected.push_back(RegistryErrorText);
         expected.push_back(row.acquire ? ImmuneText : NotImmuneText);
         EXPECT_EQ(expected, messages.texts);
         EXPECT_EQ(std::vector<UINT>(expected.size(), MB_OK), messages.buttons);
@@ -516,7 +516,8 @@ TEST(AcquireAndCancel, TreatEveryRootThenThePolicyThenTellTheUser)
         EXPECT_EQ(Expected(row.rootsAfter), Describe(first.Path())) << Join(Describe(first.Path()));
         EXPECT_EQ(Expected(row.rootsAfter), Describe(second.Path())) << Join(Describe(second.Path()));
         EXPECT_EQ(row.policyAfter, key.Value());
-        EXPECT_FALSE(KeyExists(std::string(ScratchKey) + "\\Missing"));
+        EXPECT_EQ(!row.keyExists, KeyExists(std::string(ScratchKey) + "\\Missing"));
+        RegDeleteKeyA(HKEY_CURRENT_USER, (std::string(ScratchKey) + "\\Missing").c_str());
     }
 }
 
