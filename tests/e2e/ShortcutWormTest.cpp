@@ -125,6 +125,11 @@ TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
         EXPECT_EQ("Risky", row.state) << Describe(rows);
     }
     EXPECT_EQ((std::set<std::string>{"V:\\Photos.lnk", "V:\\Work.lnk", "V:\\x.vbe"}), threats) << Describe(rows);
+    const std::string shots = Env("PLUGWARDEN_E2E_SHOTS");
+    if (!shots.empty()) {
+        RestoreAndSettle(main);
+        EXPECT_TRUE(CaptureWindow(main, shots + "\\shield-shortcut-worm.bmp")) << "screen capture failed";
+    }
 
     program.Answer(AskDeleteAll, IDOK);
     program.Answer(PleaseWait, IDOK);
