@@ -155,8 +155,11 @@ BOOL CPlugwardenDlg::OnInitDialog()
 
     CDialog* creationOrder[] = {&m_infoPanel,   &m_processPanel, &m_quarantinePanel, &m_scanPanel,
                                 &m_shieldPanel, &m_repairPanel,  &m_toolsPanel,      &m_autostartPanel};
+    m_processPanel.SetWatchDelays(ProcessWatchDelaysForThisRun());
+    m_processPanel.SetAttentionWindow(*this, WM_BRING_FORWARD, PanelProcess);
     for (CDialog* panel : creationOrder)
         panel->Create(*this);
+    m_toolsPanel.SetScanPanel(m_scanPanel);
     FitToPanels();
 
     // The program runs elevated; without this the shell's broadcast from a

@@ -1,5 +1,263 @@
 #include "panels/system/ProcessPanel.h"
 
+#include "drives/DrivesRes.h"
+#include "framework/MessageBox.h"
+#include "framework/Strings.h"
+#include "framework/Thread.h"
+#include "panels/PanelsRes.h"
 #include "panels/system/ProcessPanelRes.h"
+#include "quarantine/QuarantineStore.h"
 
-CProcessPanel::CProcessPanel() : CDialog(IDD_PROCESS_PANEL) {}
+#include <commctrl.h>
+
+#include <cstdlib>
+
+const char ProcessWatchDelaysVariable[] = "PLUGWARDEN_PROCESS_WATCH_MS";
+
+bool ParseProcessWatchDelays(const std::string& text, ProcessWatchDelays* delays)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    const std::string parts[] = {text.substr(0, comma), text.substr(comma + 1)};
+    DWORD values[2];
+    for (int i = 0; i < 2; ++i) {
+        if (parts[i].empty() || parts[i].size() > 9 || parts[i].find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        values[i] = static_cast<DWORD>(std::strtoul(parts[i].c_str(), nullptr, 10));
+    }
+    delays->firstMs = values[0];
+    delays->periodMs = values[1];
+    return true;
+}
+
+ProcessWatchDelays ProcessWatchDelaysForThisRun()
+{
+    ProcessWatchDelays delays;
+    char text[32];
+    const DWORD length = GetEnvironmentVariableA(ProcessWatchDelaysVariable, text, sizeof text);
+    if (length > 0 && length < sizeof text)
+        ParseProcessWatchDelays(std::string(text, length), &delays);
+    return delays;
+}
+
+bool ProcessRunsProgram(DWORD processId, const std::string& path)
+{
+    std::string image;
+    return FindProcessImage(processId, &image) && lstrcmpiA(image.c_str(), path.c_str()) == 0;
+}
+
+CProcessPanel::WatchShared::WatchShared() : stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+CProcessPanel::WatchShared::~WatchShared()
+{
+    if (stop != nullptr)
+        CloseHandle(stop);
+}
+
+CProcessPanel::CProcessPanel()
+    : CDialog(IDD_PROCESS_PANEL),
+      m_source(&ToolhelpProcessSource(), [](const ProcessSource*) {}) // the real source lives for ever
+{
+}
+
+CProcessPanel::~CProcessPanel()
+{
+    StopWatch();
+    if (m_statusFont != nullptr)
+        DeleteObject(m_statusFont);
+}
+
+void CProcessPanel::SetProcessSource(std::shared_ptr<const ProcessSource> source)
+{
+    m_source = std::move(source);
+}
+
+void CProcessPanel::SetAttentionWindow(HWND window, UINT message, WPARAM param)
+{
+    m_attention = window;
+    m_attentionMessage = message;
+    m_attentionParam = param;
+}
+
+// clang-format off
+BEGIN_MESSAGE_TABLE(CProcessPanel, CDialog)
+    ON_BN_CLICKED(IDC_PROCESS_DELETE, OnDelete)
+    ON_MESSAGE(WM_PROCESS_BATCH, OnProcessBatch)
+    ON_NOTIFY(LVN_GETDISPINFOA, IDC_PROCESS_LIST, OnGetDisplayInfoA)
+    ON_NOTIFY(LVN_GETDISPINFOW, IDC_PROCESS_LIST, OnGetDisplayInfoW)
+END_MESSAGE_TABLE()
+// clang-format on
+
+BOOL CProcessPanel::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_list = GetDlgItem(IDC_PROCESS_LIST);
+    m_statusFont = CreateFontA(20, 10, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, "Arial");
+    SendDlgItemMessageA(*this, IDC_PROCESS_STATUS, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), TRUE);
+
+    ListView_SetExtendedListViewStyle(m_list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    const struct {
+        UINT header;
+        int width;
+    } columns[] = {{IDS_PROCESS_COLUMN_PROCESS, 200}, {IDS_PROCESS_COLUMN_SECURITY, 120}, {IDS_PROCESS_COLUMN_PATH, 500}};
+    for (int i = 0; i < 3; ++i) {
+        std::string header = LoadResString(columns[i].header);
+        LVCOLUMNA column = {};
+        column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = columns[i].width;
+        column.pszText = &header[0];
+        SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    }
+
+    m_delete.SubclassDlgItem(IDC_PROCESS_DELETE, *this);
+    m_delete.AssignBitmaps(IDB_PROCESS_DELETE, PictureTransparentColour);
+    m_delete.SetImagePlacement(ImageAbove);
+    m_delete.SetBorderVisible(false);
+    m_delete.SetHoverCursor(HandCursorResource);
+
+    // The list stays empty until the watcher's first pass.
+    m_watch = std::make_shared<WatchShared>();
+    auto* job = new WatchJob{*this,   m_attention, m_attentionMessage, m_attentionParam,
+                             m_delays, m_watch,    m_source};
+    if (m_watch->stop == nullptr || BeginWorkerThread(ProcessWatchThread, job) == 0)
+        delete job;
+    return TRUE;
+}
+
+void CProcessPanel::OnDestroy()
+{
+    StopWatch();
+}
+
+void CProcessPanel::StopWatch()
+{
+    if (m_watch != nullptr && m_watch->stop != nullptr)
+        SetEvent(m_watch->stop);
+}
+
+UINT CProcessPanel::ProcessWatchThread(void* param)
+{
+    std::unique_ptr<WatchJob> job(static_cast<WatchJob*>(param));
+    if (WaitForSingleObject(job->shared->stop, job->delays.firstMs) != WAIT_TIMEOUT)
+        return 0;
+    size_t previous = 0;
+    for (;;) {
+        Batch batch{job->shared->NextPass(), InspectProcesses(*job->source)};
+        const size_t count = batch.rows.size();
+        // The panel applies the rows on its own thread; a destroyed panel
+        // makes the call return at once.
+        SendMessageA(job->panel, WM_PROCESS_BATCH, 0, reinterpret_cast<LPARAM>(&batch));
+        if (ShouldBringForward(previous, count) && job->attention != nullptr)
+            PostMessageA(job->attention, job->attentionMessage, job->attentionParam, 0);
+        previous = count;
+        if (WaitForSingleObject(job->shared->stop, job->delays.periodMs) != WAIT_TIMEOUT)
+            return 0;
+    }
+}
+
+LRESULT CProcessPanel::OnProcessBatch(WPARAM, LPARAM batch)
+{
+    Batch& pass = *reinterpret_cast<Batch*>(batch);
+    ++m_watchPassesSeen;
+    ApplyRows(pass.pass, std::move(pass.rows));
+    return 0;
+}
+
+size_t CProcessPanel::RefreshProcessList()
+{
+    const unsigned pass = m_watch != nullptr ? m_watch->NextPass() : m_appliedPass + 1;
+    ApplyRows(pass, InspectProcesses(*m_source));
+    return m_rows.size();
+}
+
+void CProcessPanel::ApplyRows(unsigned pass, std::vector<ProcessRow> rows)
+{
+    // A pass begun before the one shown may list a process already ended.
+    if (pass <= m_appliedPass)
+        return;
+    m_appliedPass = pass;
+    m_rows = std::move(rows);
+    ListView_SetItemCountEx(m_list, static_cast<int>(m_rows.size()), 0);
+    ListView_RedrawItems(m_list, 0, static_cast<int>(m_rows.size()));
+    SetItemText(IDC_PROCESS_STATUS, Text(m_rows.empty() ? IDS_NO_THREAT_FOUND : IDS_PROCESS_AT_RISK));
+}
+
+const std::string& CProcessPanel::Text(UINT id)
+{
+    std::string& text = m_texts[id];
+    if (text.empty())
+        text = LoadResString(id);
+    return text;
+}
+
+const std::string& CProcessPanel::CellText(const ProcessRow& row, int column)
+{
+    switch (column) {
+    case 0: return row.name;
+    case 1: return Text(row.verdict);
+    default: return row.path;
+    }
+}
+
+void CProcessPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
+{
+    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
+    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
+        static_cast<size_t>(item.iItem) >= m_rows.size())
+        return;
+    lstrcpynA(item.pszText, CellText(m_rows[item.iItem], item.iSubItem).c_str(), item.cchTextMax);
+}
+
+void CProcessPanel::OnGetDisplayInfoW(NMHDR* header, LRESULT*)
+{
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
+    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
+        static_cast<size_t>(item.iItem) >= m_rows.size())
+        return;
+    const std::string& text = CellText(m_rows[item.iItem], item.iSubItem);
+    if (MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, item.pszText, item.cchTextMax) == 0)
+        item.pszText[item.cchTextMax - 1] = L'\0';
+}
+
+void CProcessPanel::OnDelete()
+{
+    DeleteSelectedProcess();
+}
+
+void CProcessPanel::DeleteSelectedProcess()
+{
+    const int selected = ListView_GetNextItem(m_list, -1, LVNI_SELECTED);
+    if (selected < 0 || static_cast<size_t>(selected) >= m_rows.size()) {
+        AppMessageBox(IDS_SELECT_A_FILE);
+        return;
+    }
+    // The row as the user saw it: a pass may replace the list while the
+    // question is up.
+    const ProcessRow row = m_rows[selected];
+    if (AppMessageBox(LoadResString(IDS_ASK_DELETE) + row.name + "?", MB_OKCANCEL) != IDOK)
+        return;
+
+    UINT outcome = IDS_STATE_DELETE_FAILED;
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, row.id);
+    if (process != nullptr) {
+        // Held open, the id cannot pass to another process before the check.
+        const bool same = ProcessRunsProgram(row.id, row.path);
+        if (same) {
+            TerminateProcess(process, 0);
+            // The file of a process still ending cannot be moved.
+            WaitForSingleObject(process, m_exitWaitMs);
+        }
+        CloseHandle(process);
+        if (same) {
+            AppMessageBox(IDS_PLEASE_WAIT);
+            SetFileAttributesA(row.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (QuarantineFile(row.path.c_str()))
+                outcome = IDS_STATE_DELETED;
+        }
+    }
+    AppMessageBox(outcome);
+    RefreshProcessList();
+}

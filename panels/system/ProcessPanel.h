@@ -1,9 +1,122 @@
 // The process shield panel: running processes whose program file looks planted.
 #pragma once
 
+#include "controls/ImageButton.h"
 #include "framework/Dialog.h"
+#include "panels/system/ProcessInspection.h"
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The watcher's delays: the first pass comes `firstMs` after the panel
+// initialises, then one pass every `periodMs`.
+struct ProcessWatchDelays {
+    DWORD firstMs = 5000;
+    DWORD periodMs = 10000;
+};
+
+// Name of the environment variable that sets the delays of a run as
+// "first,period" in milliseconds; the end-to-end tests use it so that the
+// watcher's passes come when they expect them.
+extern const char ProcessWatchDelaysVariable[];
+// The delays of this run: the variable's when it holds two numbers, else the defaults.
+ProcessWatchDelays ProcessWatchDelaysForThisRun();
+// The delays a text "first,period" names; false, leaving `delays` alone, for any other text.
+bool ParseProcessWatchDelays(const std::string& text, ProcessWatchDelays* delays);
 
 class CProcessPanel : public CDialog {
 public:
     CProcessPanel();
+    ~CProcessPanel() override;
+
+    // Set before Create. Where the watcher takes its processes from.
+    void SetProcessSource(std::shared_ptr<const ProcessSource> source);
+    void SetWatchDelays(const ProcessWatchDelays& delays) { m_delays = delays; }
+    // The window the watcher posts `message` (with wParam `param`) to when the
+    // user should look at the panel.
+    void SetAttentionWindow(HWND window, UINT message, WPARAM param);
+    // How long a delete waits for the ended process to be gone before it
+    // quarantines the program file.
+    void SetExitWait(DWORD milliseconds) { m_exitWaitMs = milliseconds; }
+
+    // Rebuilds the list and the status line from a new pass; returns the row count.
+    size_t RefreshProcessList();
+    // Ends the selected row's process and quarantines its program file (button 1003).
+    void DeleteSelectedProcess();
+    // Stops the watcher; it ends after the pass it may be in. Also done when
+    // the panel is destroyed.
+    void StopWatch();
+
+    HWND ProcessList() const { return m_list; }
+    // Passes the watcher has finished (applied or dropped as late); for tests.
+    unsigned WatchPassesSeen() const { return m_watchPassesSeen; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnDestroy() override;
+
+private:
+    // Sent by the watcher with one pass's rows; lParam: const Batch*.
+    enum : UINT { WM_PROCESS_BATCH = WM_APP + 1 };
+
+    // What the panel and its watcher share: the stop signal and the numbers
+    // of the passes, so that a pass begun before a newer one is dropped.
+    struct WatchShared {
+        WatchShared();
+        ~WatchShared();
+        WatchShared(const WatchShared&) = delete;
+        WatchShared& operator=(const WatchShared&) = delete;
+        HANDLE stop;
+        volatile LONG passes = 0;
+        unsigned NextPass() { return static_cast<unsigned>(InterlockedIncrement(&passes)); }
+    };
+    struct WatchJob {
+        HWND panel;
+        HWND attention;
+        UINT attentionMessage;
+        WPARAM attentionParam;
+        ProcessWatchDelays delays;
+        std::shared_ptr<WatchShared> shared;
+        std::shared_ptr<const ProcessSource> source;
+    };
+    struct Batch {
+        unsigned pass;
+        std::vector<ProcessRow> rows;
+    };
+
+    static UINT ProcessWatchThread(void* param);
+    LRESULT OnProcessBatch(WPARAM, LPARAM batch);
+    void ApplyRows(unsigned pass, std::vector<ProcessRow> rows);
+    void OnDelete();
+    void OnGetDisplayInfoA(NMHDR* header, LRESULT*);
+    void OnGetDisplayInfoW(NMHDR* header, LRESULT*);
+    const std::string& CellText(const ProcessRow& row, int column);
+    const std::string& Text(UINT id);
+
+    HWND m_list = nullptr;
+    HFONT m_statusFont = nullptr;
+    CImageButton m_delete;
+    // The rows the list shows, with their process ids; only the UI thread touches them.
+    std::vector<ProcessRow> m_rows;
+    unsigned m_appliedPass = 0;
+    unsigned m_watchPassesSeen = 0;
+    std::map<UINT, std::string> m_texts;
+
+    std::shared_ptr<const ProcessSource> m_source;
+    std::shared_ptr<WatchShared> m_watch;
+    ProcessWatchDelays m_delays;
+    HWND m_attention = nullptr;
+    UINT m_attentionMessage = 0;
+    WPARAM m_attentionParam = 0;
+    DWORD m_exitWaitMs = 5000;
+
+    DECLARE_MESSAGE_TABLE()
 };
+
+// True when process `processId` runs the program file `path`. Ids are reused
+// once a process has ended: ask while holding a handle to the process.
+bool ProcessRunsProgram(DWORD processId, const std::string& path);

@@ -63,6 +63,7 @@ CScanPanel::~CScanPanel()
 BEGIN_MESSAGE_TABLE(CScanPanel, CDialog)
     ON_BN_CLICKED(IDC_SCAN_START, OnScan)
     ON_BN_CLICKED(IDC_SCAN_STOP, OnStop)
+    ON_MESSAGE(WM_STOP_SCAN, OnStopScan)
     ON_BN_CLICKED(IDC_SCAN_DELETE, OnDelete)
     ON_BN_CLICKED(IDC_SCAN_DELETE_ALL, OnDeleteAll)
     ON_MESSAGE(WM_SCAN_BEGIN, OnScanBegin)
@@ -169,6 +170,22 @@ void CScanPanel::OnStop()
 {
     if (m_running)
         m_running->store(false);
+}
+
+LRESULT CScanPanel::OnStopScan(WPARAM waitMs, LPARAM)
+{
+    OnStop();
+    // The scan ends with a posted report to this panel; take it here, and
+    // what the scan still sends, until it has come or the time is up.
+    const DWORD start = GetTickCount();
+    while (IsScanning() && GetTickCount() - start < waitMs) {
+        MSG msg;
+        if (PeekMessageA(&msg, *this, WM_SCAN_DONE, WM_SCAN_DONE, PM_REMOVE))
+            DispatchMessageA(&msg);
+        else
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_POSTMESSAGE | QS_SENDMESSAGE);
+    }
+    return IsScanning() ? FALSE : TRUE;
 }
 
 UINT CScanPanel::ScanThreadProc(void* param)

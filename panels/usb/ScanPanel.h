@@ -14,6 +14,12 @@
 #include <string>
 #include <vector>
 
+// Sent to the scan panel before anything locks a drive (safe removal): stops
+// a running scan and waits for its thread to end, at most wParam
+// milliseconds. Returns TRUE when no scan runs any more, FALSE when one still
+// does after the wait.
+constexpr UINT WM_STOP_SCAN = WM_APP + 0x100;
+
 // The roots ("E:\\") a scan walks, asked for on the scan's worker thread.
 using ScanRootSource = std::function<std::vector<std::string>()>;
 
@@ -76,6 +82,7 @@ private:
 
     void OnScan();
     void OnStop();
+    LRESULT OnStopScan(WPARAM waitMs, LPARAM);
     void OnDelete();
     void OnDeleteAll();
     static UINT ScanThreadProc(void* param);

@@ -1,7 +1,9 @@
 #include "panels/usb/ToolsPanel.h"
 
+#include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "panels/usb/Immunity.h"
+#include "panels/usb/ScanPanel.h"
 #include "panels/usb/ToolsPanelRes.h"
 
 CToolsPanel::CToolsPanel() : CDialog(IDD_TOOLS_PANEL) {}
@@ -63,6 +65,12 @@ void CToolsPanel::OnSafelyRemove()
 
 void CToolsPanel::SafelyRemove()
 {
-    // Ending the programs on the drives and ejecting them comes with the
-    // safe-removal work; until then the command does nothing.
+    if (AppMessageBox(IDS_ASK_PROGRAMS_EXITED, MB_OKCANCEL) != IDOK)
+        return;
+    // A scan still reading a drive would make its lock fail, or read a
+    // dismounted volume: it ends first. One that does not leaves the volumes alone.
+    bool scanStopped = true;
+    if (m_scanPanel != nullptr && IsWindow(m_scanPanel))
+        scanStopped = SendMessageA(m_scanPanel, WM_STOP_SCAN, ScanStopWaitMs, 0) != FALSE;
+    RemoveDrivesSafely(*m_platform, scanStopped);
 }

@@ -4,6 +4,7 @@
 // Runs inside the prefix that usb-path-test prepares (drives R: and S:, a
 // fresh program folder); every wait is bounded so a hang only fails the test.
 #include "ProgramDriver.h"
+#include "support/HelperProcess.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,15 @@ const int ShieldList = 1015;
 const int ShieldDeleteAll = 1016;
 const int ShieldStatus = 1017;
 const int TrayQuit = 1062;
+const int ProcessList = 1033;
+const int ProcessStatus = 1056;
+
+// The process shield's watcher: its first pass and its period, in ms. Under
+// Wine the services of the system folder carry no version information, so
+// the first pass brings the window forward; the tests that do not look at
+// the process shield keep it from coming.
+const char ProcessWatchVariable[] = "PLUGWARDEN_PROCESS_WATCH_MS";
+const char ProcessWatchNever[] = "600000,600000";
 const UINT TrayIconId = 160;
 
 const char AutorunContent[] = "[autorun]\r\nopen=setup.exe\r\nicon=setup.exe,0\r\n";
@@ -130,6 +140,7 @@ protected:
         ASSERT_FALSE(m_exe.empty()) << "PLUGWARDEN_E2E_PROGRAM must name the copied Plugwarden.exe";
         ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(m_exe.c_str())) << m_exe;
         m_programFolder = m_exe.substr(0, m_exe.find_last_of('\\') + 1);
+        SetEnvironmentVariableA(ProcessWatchVariable, ProcessWatchNever);
         ASSERT_TRUE(WaitForDriveType("R:\\", DRIVE_REMOVABLE)) << "drive R: was not set up: type " << GetDriveTypeA("R:\\");
         ASSERT_TRUE(WaitForDriveType("S:\\", DRIVE_REMOVABLE)) << "drive S: was not set up: type " << GetDriveTypeA("S:\\");
         PrepareDrives();
@@ -334,6 +345,68 @@ TEST_F(UsbPath, CloseHidesTheWindowAndQuitEndsTheProgram)
     GetExitCodeProcess(program.Process(), &exitCode);
     std::printf("exit code after Quit: %lu\n", exitCode);
     EXPECT_FALSE(TrayIconExists(main)) << "the notification-area icon outlived the program";
+}
+
+bool IsProcessPanel(HWND panel)
+{
+    HWND list = GetDlgItem(panel, ProcessList);
+    return list != nullptr && ClassOf(list) == WC_LISTVIEWA;
+}
+
+TEST_F(UsbPath, APlantedProgramBringsTheProcessShieldForward)
+{
+    const std::string shots = Env("PLUGWARDEN_E2E_SHOTS");
+    SetEnvironmentVariableA(ProcessWatchVariable, "0,300");
+    RunningProgram program(m_exe);
+    ASSERT_TRUE(program.Started());
+    HWND main = nullptr;
+    ASSERT_TRUE(program.WaitUntil([&] { return (main = program.MainWindow()) != nullptr; }))
+        << "no main window; message boxes answered:" << program.AnsweredList();
+    HWND panel = nullptr;
+    for (HWND child : PanelsOf(main))
+        if (IsProcessPanel(child))
+            panel = child;
+    ASSERT_NE(nullptr, panel) << DescribePanels(main);
+    HWND listWindow = GetDlgItem(panel, ProcessList);
+    RemoteListView list(program.Process(), listWindow);
+
+    // The first pass lists what it finds (under Wine the system folder's own
+    // services); whether its call to come forward lands before or after
+    // start-up hides the window depends on when start-up ends, so the window
+    // is hidden here once that is over.
+    std::vector<Row> rows;
+    ASSERT_TRUE(program.WaitUntil([&] { return list.Read(&rows) && !rows.empty(); })) << Describe(rows);
+    const auto plantedRows = [](const std::vector<Row>& listed) {
+        return std::count_if(listed.begin(), listed.end(),
+                             [](const Row& row) { return row.threat == "svchost.exe" && row.state == "Suspicious"; });
+    };
+    const auto before = plantedRows(rows);
+    program.WaitUntil([] { return false; }, 1000);
+    ShowWindowAsync(main, SW_HIDE);
+    ASSERT_TRUE(program.WaitUntil([&] { return !IsWindowVisible(main); }, 5000));
+
+    // A program without version information named like a program of the
+    // system folder, started from elsewhere.
+    TempFolder folder;
+    HelperProcess planted(false, folder / "svchost.exe");
+    ASSERT_TRUE(planted.Started());
+    const bool forward = program.WaitUntil([&] {
+        const std::vector<HWND> visible = VisiblePanelsOf(main);
+        return visible.size() == 1 && visible[0] == panel && IsWindowVisible(main) && !IsIconic(main);
+    });
+    ASSERT_TRUE(forward) << "the window did not come forward on the process shield; visible " << IsWindowVisible(main)
+                         << "; " << DescribePanels(main);
+    // Listed beside the system folder's own svchost.exe, if that one is listed too.
+    EXPECT_TRUE(program.WaitUntil([&] { return list.Read(&rows) && plantedRows(rows) == before + 1; })) << Describe(rows);
+    for (const Row& row : rows)
+        EXPECT_TRUE(row.state == "Risky" || row.state == "Suspicious") << Describe(rows);
+    EXPECT_EQ("Your computer is at risk!", TextOf(GetDlgItem(panel, ProcessStatus)));
+    RestoreAndSettle(main);
+    if (!shots.empty()) {
+        EXPECT_TRUE(CaptureWindow(main, shots + "\\process-shield-findings.bmp"));
+    }
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(TrayQuit, 0), 0);
+    EXPECT_TRUE(program.WaitForExit(StepTimeoutMs));
 }
 
 TEST_F(UsbPath, EachTabShowsItsOwnPanel)

@@ -326,6 +326,9 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION program = {};
+    // Under Wine the process shield would bring the window forward on the
+    // system folder's own services a few seconds after start.
+    SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
     std::string programLine = "\"" + Installed("Plugwarden.exe") + "\"";
     ASSERT_TRUE(CreateProcessA(nullptr, &programLine[0], nullptr, nullptr, FALSE, 0, nullptr, InstallFolder, &startup,
                                &program));

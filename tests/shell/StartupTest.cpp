@@ -139,6 +139,9 @@ bool Start(const std::string& program, Started* started)
     startup.cb = sizeof startup;
     std::string commandLine = "\"" + program + "\"";
     const std::string folder = program.substr(0, program.find_last_of('\\'));
+    // Under Wine the process shield would bring the window forward on the
+    // system folder's own services a few seconds after start.
+    SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
     if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                         &startup, &started->process))
         return false;

@@ -1,0 +1,129 @@
+// One pass of the process shield against a bare tool-help walk that takes
+// one module snapshot per process, in one run, with 200 processes running
+// (copies of this program, started with "idle": without version
+// information, so each is judged all the way to the system-folder search).
+#include "panels/system/ProcessInspection.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Idlers = 200;
+constexpr int Rounds = 11;
+
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+bool ModulesListed(DWORD id)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, id);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    MODULEENTRY32 module = {};
+    module.dwSize = sizeof module;
+    const bool listed = Module32First(snapshot, &module) != FALSE;
+    CloseHandle(snapshot);
+    return listed;
+}
+
+// The baseline: every process, and the first module of each.
+size_t BareWalk()
+{
+    size_t listed = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        listed += ModulesListed(entry.th32ProcessID) ? 1 : 0;
+    CloseHandle(snapshot);
+    return listed;
+}
+
+double Time(const std::function<void()>& work)
+{
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    work();
+    QueryPerformanceCounter(&end);
+    return Seconds(start, end);
+}
+
+double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "idle") == 0) {
+        Sleep(300000);
+        return 0;
+    }
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::vector<PROCESS_INFORMATION> idlers;
+    for (int i = 0; i < Idlers; ++i) {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info = {};
+        std::string line = "\"" + std::string(self) + "\" idle";
+        if (!CreateProcessA(self, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+            break;
+        CloseHandle(info.hThread);
+        idlers.push_back(info);
+    }
+    for (const PROCESS_INFORMATION& idler : idlers)
+        for (int wait = 0; wait < 1000 && !ModulesListed(idler.dwProcessId); ++wait)
+            Sleep(10);
+
+    size_t walked = 0;
+    size_t rows = 0;
+    const auto walk = [&] { walked = BareWalk(); };
+    const auto inspect = [&] { rows = InspectProcesses(ToolhelpProcessSource()).size(); };
+    // One untimed round of each, then the two in turn, so that neither gets
+    // the quieter moments.
+    walk();
+    inspect();
+    std::vector<double> bareTimes, passTimes;
+    for (int round = 0; round < Rounds; ++round) {
+        bareTimes.push_back(Time(walk));
+        passTimes.push_back(Time(inspect));
+    }
+    for (int round = 0; round < Rounds; ++round)
+        std::printf("round %d: bare walk %.1f ms, process pass %.1f ms\n", round + 1, bareTimes[round] * 1000,
+                    passTimes[round] * 1000);
+    const double bare = Median(bareTimes);
+    const double pass = Median(passTimes);
+
+    for (const PROCESS_INFORMATION& idler : idlers) {
+        TerminateProcess(idler.hProcess, 0);
+        WaitForSingleObject(idler.hProcess, 5000);
+        CloseHandle(idler.hProcess);
+    }
+    std::printf("idle processes started: %zu, processes with modules walked: %zu, rows listed: %zu\n", idlers.size(),
+                walked, rows);
+    std::printf("bare walk: %.1f ms, one process pass: %.1f ms (median of %d)\n", bare * 1000, pass * 1000, Rounds);
+    // The machine is shared: the quickest round of each shows the work itself.
+    const double bareBest = *std::min_element(bareTimes.begin(), bareTimes.end());
+    const double passBest = *std::min_element(passTimes.begin(), passTimes.end());
+    std::printf("quickest rounds: bare walk %.1f ms, one process pass %.1f ms\n", bareBest * 1000, passBest * 1000);
+    std::printf("process pass/bare walk time ratio: %.2f median, %.2f quickest (target at most 1.5)\n", pass / bare,
+                passBest / bareBest);
+    return idlers.size() == Idlers ? 0 : 1;
+}

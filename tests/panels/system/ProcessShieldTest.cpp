@@ -1,0 +1,508 @@
+#include "drives/DrivesRes.h"
+#include "framework/MessageBox.h"
+#include "panels/system/ProcessInspection.h"
+#include "panels/system/ProcessPanel.h"
+#include "panels/system/ProcessPanelRes.h"
+#include "quarantine/QuarantineStore.h"
+#include "support/HelperProcess.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The real snapshot, narrowed to the processes a test started, plus entries
+// of its own (process id 0 has no modules and is judged by name).
+class ChosenProcesses : public ProcessSource {
+public:
+    ChosenProcesses(std::set<DWORD> ids, std::vector<ProcessEntry> extra = {})
+        : m_ids(std::move(ids)), m_extra(std::move(extra))
+    {
+    }
+    std::vector<ProcessEntry> Processes() const override
+    {
+        std::vector<ProcessEntry> chosen;
+        for (const ProcessEntry& entry : ToolhelpProcessSource().Processes())
+            if (m_ids.count(entry.id) != 0)
+                chosen.push_back(entry);
+        chosen.insert(chosen.end(), m_extra.begin(), m_extra.end());
+        return chosen;
+    }
+
+private:
+    std::set<DWORD> m_ids;
+    std::vector<ProcessEntry> m_extra;
+};
+
+// A source whose answer a test function gives, pass by pass.
+class ScriptedProcesses : public ProcessSource {
+public:
+    explicit ScriptedProcesses(std::function<std::vector<ProcessEntry>()> script) : m_script(std::move(script)) {}
+    std::vector<ProcessEntry> Processes() const override { return m_script(); }
+
+private:
+    std::function<std::vector<ProcessEntry>()> m_script;
+};
+
+struct Listed {
+    std::string name;
+    std::string verdict;
+    std::string path;
+    bool operator==(const Listed& other) const
+    {
+        return name == other.name && verdict == other.verdict && lstrcmpiA(path.c_str(), other.path.c_str()) == 0;
+    }
+    bool operator<(const Listed& other) const { return name < other.name; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Listed& row)
+{
+    return out << "{" << row.name << ", " << row.verdict << ", " << row.path << "}";
+}
+
+std::vector<Listed> Describe(const std::vector<ProcessRow>& rows)
+{
+    std::vector<Listed> listed;
+    for (const ProcessRow& row : rows)
+        listed.push_back({row.name, row.verdict == IDS_VERDICT_RISKY ? "Risky" : "Suspicious", row.path});
+    std::sort(listed.begin(), listed.end());
+    return listed;
+}
+
+// Pumps the test thread's messages until `done` or the time is up.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    return true;
+}
+
+TEST(ProcessRules, VerdictOfAProgramFile)
+{
+    const DWORD hidden = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    const struct {
+        DWORD attributes;
+        bool versioned;
+        bool inSystemFolders;
+        ProcessVerdict verdict;
+    } cases[] = {
+        {hidden, true, true, VerdictRisky},
+        {hidden, false, false, VerdictRisky},
+        {INVALID_FILE_ATTRIBUTES, true, false, VerdictRisky}, // unreadable counts as hidden
+        {FILE_ATTRIBUTE_ARCHIVE, false, true, VerdictSuspicious},
+        {FILE_ATTRIBUTE_NORMAL, false, false, VerdictNone},
+        {FILE_ATTRIBUTE_ARCHIVE, true, true, VerdictNone},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM, false, true, VerdictSuspicious},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.verdict, JudgeProgramFile(c.attributes, c.versioned, c.inSystemFolders))
+            << std::hex << c.attributes << " versioned " << c.versioned << " in system " << c.inSystemFolders;
+}
+
+TEST(ProcessRules, BringForwardOnANewNonZeroCount)
+{
+    const size_t counts[] = {0, 2, 2, 3, 0, 3};
+    std::vector<int> broughtForward;
+    size_t previous = 0;
+    for (int pass = 1; pass <= 6; ++pass) {
+        const size_t count = counts[pass - 1];
+        if (ShouldBringForward(previous, count))
+            broughtForward.push_back(pass);
+        previous = count;
+    }
+    EXPECT_EQ((std::vector<int>{2, 4, 6}), broughtForward);
+}
+
+TEST(ProcessRules, WatchDelaysFromText)
+{
+    const struct {
+        const char* text;
+        bool parsed;
+        DWORD first, period;
+    } cases[] = {
+        {"0,200", true, 0, 200},       {"600000,600000", true, 600000, 600000},
+        {"5000", false, 5000, 10000},  {"", false, 5000, 10000},
+        {"-1,5", false, 5000, 10000},  {"1,2,3", false, 5000, 10000},
+        {"1,", false, 5000, 10000},    {"9999999999,1", false, 5000, 10000},
+    };
+    for (const auto& c : cases) {
+        ProcessWatchDelays delays;
+        EXPECT_EQ(c.parsed, ParseProcessWatchDelays(c.text, &delays)) << c.text;
+        EXPECT_EQ(c.first, delays.firstMs) << c.text;
+        EXPECT_EQ(c.period, delays.periodMs) << c.text;
+    }
+}
+
+TEST(SystemFolders, FirstFileInWindowsSystemAndSystem32)
+{
+    TempFolder windows;
+    ASSERT_TRUE(CreateDirectoryA((windows / "system").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((windows / "system32").c_str(), nullptr));
+    ASSERT_TRUE(WriteTestFile(windows / "system\\both.exe", "MZ"));
+    ASSERT_TRUE(WriteTestFile(windows / "system32\\both.exe", "MZ"));
+    ASSERT_TRUE(WriteTestFile(windows / "system32\\only32.exe", "MZ"));
+    ASSERT_TRUE(CreateDirectoryA((windows / "folder.exe").c_str(), nullptr));
+    ASSERT_TRUE(WriteTestFile(windows / "system32\\folder.exe", "MZ"));
+    ASSERT_TRUE(CreateDirectoryA((windows / "system32\\onlyfolder.exe").c_str(), nullptr));
+    // The 256-byte result holds a path of 255 characters; for a longer one the
+    // call reports the length it needs.
+    const size_t folderLength = (windows / "system32\\").size();
+    const std::string fitting = std::string(255 - folderLength - 4, 'f') + ".exe";
+    const std::string longName = std::string(256 - folderLength - 4, 'l') + ".exe";
+    ASSERT_TRUE(WriteTestFile(windows / "system32\\" + fitting, "MZ"));
+    ASSERT_TRUE(WriteTestFile(windows / "system32\\" + longName, "MZ"));
+
+    const std::string base = windows.Path().substr(0, windows.Path().size() - 1);
+    const struct {
+        std::string name;
+        std::string found;
+    } cases[] = {
+        {"both.exe", windows / "system\\both.exe"},
+        {"only32.exe", windows / "system32\\only32.exe"},
+        {"folder.exe", windows / "system32\\folder.exe"}, // a folder of that name does not count
+        {"onlyfolder.exe", ""},
+        {"missing.exe", ""},
+        {fitting, windows / "system32\\" + fitting},
+        {longName, ""},
+    };
+    for (const auto& c : cases) {
+        std::string path = "untouched";
+        const bool found = SearchSystemFolders(c.name, base, &path);
+        EXPECT_EQ(!c.found.empty(), found) << c.name;
+        EXPECT_EQ(c.found.empty() ? "untouched" : c.found, path) << c.name;
+    }
+}
+
+class RealProcesses : public testing::Test {
+protected:
+    TempFolder m_folder;
+};
+
+TEST_F(RealProcesses, ProgramFileAndVersionInformation)
+{
+    HelperProcess plain(false, m_folder / "plain.exe");
+    ASSERT_TRUE(plain.Started());
+    std::string path;
+    EXPECT_FALSE(FindProcessImage(0, &path));
+    ASSERT_TRUE(FindProcessImage(plain.Id(), &path));
+    EXPECT_EQ(0, lstrcmpiA(plain.Path().c_str(), path.c_str())) << path;
+
+    char own[MAX_PATH];
+    GetModuleFileNameA(nullptr, own, sizeof own);
+    ASSERT_TRUE(FindProcessImage(GetCurrentProcessId(), &path));
+    EXPECT_EQ(0, lstrcmpiA(own, path.c_str())) << path;
+
+    EXPECT_TRUE(HasVersionInfo(HelperProgram(true)));
+    EXPECT_FALSE(HasVersionInfo(HelperProgram(false)));
+    EXPECT_FALSE(HasVersionInfo(m_folder / "missing.exe"));
+}
+
+TEST_F(RealProcesses, ListsHiddenAndPlantedProgramsOnly)
+{
+    HelperProcess versioned(true, m_folder / "versioned.exe");
+    HelperProcess plain(false, m_folder / "plain.exe");
+    HelperProcess hiddenVersioned(true, m_folder / "hiddenver.exe", FILE_ATTRIBUTE_HIDDEN);
+    HelperProcess hiddenPlain(false, m_folder / "hiddenplain.exe", FILE_ATTRIBUTE_HIDDEN);
+    // Named like a program of the system folder, without version information
+    // but started from elsewhere; and one like it with version information.
+    HelperProcess planted(false, m_folder / "svchost.exe");
+    HelperProcess versionedNamesake(true, m_folder / "services.exe");
+    std::set<DWORD> ids;
+    for (const HelperProcess* helper : {&versioned, &plain, &hiddenVersioned, &hiddenPlain, &planted, &versionedNamesake}) {
+        ASSERT_TRUE(helper->Started()) << helper->Path();
+        ids.insert(helper->Id());
+    }
+    std::string systemServices;
+    ASSERT_TRUE(SearchSystemFolders("services.exe", &systemServices));
+
+    // Process id 0 has no modules: its name alone leads to the file judged.
+    std::string systemFile;
+    ASSERT_TRUE(SearchSystemFolders("svchost.exe", &systemFile));
+    const bool systemFileVersioned = HasVersionInfo(systemFile);
+    const ChosenProcesses source(ids, {{0, "svchost.exe"}, {0, "nowhere-to-be-found.exe"}});
+
+    std::vector<Listed> expected = {
+        {"hiddenplain.exe", "Risky", hiddenPlain.Path()},
+        {"hiddenver.exe", "Risky", hiddenVersioned.Path()},
+        {"svchost.exe", "Suspicious", planted.Path()},
+    };
+    if (!systemFileVersioned)
+        expected.push_back({"svchost.exe", "Suspicious", systemFile});
+    // Wine reads a file named like one of its own programs as that program,
+    // without version information: there the namesake is listed too.
+    ASSERT_TRUE(HasVersionInfo(versioned.Path()));
+    if (!HasVersionInfo(versionedNamesake.Path()))
+        expected.push_back({"services.exe", "Suspicious", versionedNamesake.Path()});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, Describe(InspectProcesses(source)));
+}
+
+constexpr UINT AttentionMessage = WM_APP + 77;
+
+// The panels' parent: it records what the watcher posts for attention.
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == AttentionMessage) {
+        auto* seen = reinterpret_cast<std::vector<WPARAM>*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        seen->push_back(wParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The panel on a host window, with the delete's message boxes answered.
+class ProcessPanelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GetQuarantineFolder(m_quarantine));
+        RemoveTree(m_quarantine);
+        WNDCLASSA host = {};
+        host.lpfnWndProc = HostProc;
+        host.hInstance = GetModuleHandleA(nullptr);
+        host.lpszClassName = "ProcessPanelTestHost";
+        RegisterClassA(&host);
+        m_host = CreateWindowExA(0, host.lpszClassName, "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtrA(m_host, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_attention));
+        SetMessageBoxAnswerer([this](const std::string& text, UINT) {
+            m_asked.push_back(text);
+            if (m_duringQuestion && text.rfind("Delete: ", 0) == 0)
+                m_duringQuestion();
+            return text.rfind("Delete: ", 0) == 0 ? m_answer : IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxAnswerer(nullptr);
+        m_panel.reset();
+        DestroyWindow(m_host);
+        RemoveTree(m_quarantine);
+    }
+
+    // A panel whose watcher starts after `delays`.
+    void Create(std::shared_ptr<const ProcessSource> source, ProcessWatchDelays delays = {600000, 600000})
+    {
+        m_panel = std::make_unique<CProcessPanel>();
+        m_panel->SetProcessSource(std::move(source));
+        m_panel->SetWatchDelays(delays);
+        m_panel->SetAttentionWindow(m_host, AttentionMessage, 5);
+        ASSERT_TRUE(m_panel->Create(m_host));
+    }
+
+    std::vector<std::string> Column(int column) const
+    {
+        std::vector<std::string> cells;
+        HWND list = m_panel->ProcessList();
+        for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+            char text[600] = {};
+            ListView_GetItemText(list, row, column, text, sizeof text);
+            cells.push_back(text);
+        }
+        return cells;
+    }
+    int RowOf(const std::string& path) const
+    {
+        const std::vector<std::string> paths = Column(2);
+        for (size_t row = 0; row < paths.size(); ++row)
+            if (lstrcmpiA(paths[row].c_str(), path.c_str()) == 0)
+                return static_cast<int>(row);
+        return -1;
+    }
+    void Select(int row) { ListView_SetItemState(m_panel->ProcessList(), row, LVIS_SELECTED, LVIS_SELECTED); }
+    void ClickDelete()
+    {
+        SendMessageA(*m_panel, WM_COMMAND, MAKEWPARAM(IDC_PROCESS_DELETE, BN_CLICKED), 0);
+    }
+    std::string Status() const { return m_panel->GetItemText(IDC_PROCESS_STATUS); }
+    std::string Quarantined(const std::string& name) const { return std::string(m_quarantine) + name + ".tw"; }
+
+    char m_quarantine[MAX_PATH] = {};
+    HWND m_host = nullptr;
+    std::unique_ptr<CProcessPanel> m_panel;
+    std::vector<std::string> m_asked;
+    int m_answer = IDOK;
+    std::function<void()> m_duringQuestion;
+    std::vector<WPARAM> m_attention;
+    TempFolder m_folder;
+};
+
+TEST_F(ProcessPanelTest, WatcherListsEveryRowAndAsksForAttentionOnNewCounts)
+{
+    HelperProcess hidden(false, m_folder / "hidden.exe", FILE_ATTRIBUTE_HIDDEN);
+    HelperProcess other(false, m_folder / "other.exe", FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(hidden.Started() && other.Started());
+    // Counts 0, 2, 2, 3, 0, 3 and then 300 rows, more than a fixed table of 256 holds.
+    const size_t counts[] = {0, 2, 2, 3, 0, 3, 300};
+    auto pass = std::make_shared<LONG>(0);
+    const DWORD hiddenId = hidden.Id();
+    const DWORD otherId = other.Id();
+    Create(std::make_shared<ScriptedProcesses>([=] {
+               const LONG n = InterlockedIncrement(pass.get());
+               const size_t count = n <= 7 ? counts[n - 1] : 300;
+               std::vector<ProcessEntry> entries(count, ProcessEntry{hiddenId, "hidden.exe"});
+               if (count == 300)
+                   entries.back() = ProcessEntry{otherId, "other.exe"};
+               return entries;
+           }),
+           {0, 1});
+    ASSERT_TRUE(PumpUntil([&] { return m_panel->WatchPassesSeen() >= 7; }))
+        << m_panel->WatchPassesSeen() << " passes";
+    m_panel->StopWatch();
+    PumpUntil([] { return false; }, 100);
+
+    // Passes 2, 4, 6 and 7 (the new count 300), each for the process panel.
+    EXPECT_EQ(std::vector<WPARAM>(4, 5), m_attention);
+    ASSERT_GE(m_panel->WatchPassesSeen(), 7u);
+    const std::vector<std::string> paths = Column(2);
+    ASSERT_EQ(300u, paths.size());
+    EXPECT_EQ("Your computer is at risk!", Status());
+    EXPECT_EQ("Risky", Column(1)[299]);
+    EXPECT_EQ(0, lstrcmpiA(other.Path().c_str(), paths[299].c_str())) << paths[299];
+
+    // The last row ends the last row's process: ids are held with their rows.
+    Select(299);
+    ClickDelete();
+    EXPECT_EQ((std::vector<std::string>{"Delete: other.exe?", "Please wait for a while", "Deleted"}), m_asked);
+    EXPECT_TRUE(other.WaitForEnd(5000));
+    EXPECT_TRUE(hidden.Alive());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Quarantined("other.exe").c_str()));
+}
+
+TEST_F(ProcessPanelTest, DeleteEndsTheProcessAndQuarantinesItsFile)
+{
+    HelperProcess planted(false, m_folder / "svchost.exe");
+    HelperProcess keep(true, m_folder / "keep.exe", FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(planted.Started() && keep.Started());
+    Create(std::make_shared<ChosenProcesses>(std::set<DWORD>{planted.Id(), keep.Id()}));
+    EXPECT_EQ("", Status()); // empty until the first pass
+    EXPECT_EQ(2u, m_panel->RefreshProcessList());
+    EXPECT_EQ((std::vector<std::string>{"svchost.exe", "keep.exe"}), Column(0));
+    EXPECT_EQ((std::vector<std::string>{"Suspicious", "Risky"}), Column(1));
+
+    ClickDelete();
+    EXPECT_EQ(std::vector<std::string>{"Please select a file"}, m_asked);
+
+    m_asked.clear();
+    m_answer = IDCANCEL;
+    Select(RowOf(planted.Path()));
+    ClickDelete();
+    EXPECT_EQ(std::vector<std::string>{"Delete: svchost.exe?"}, m_asked);
+    EXPECT_TRUE(planted.Alive());
+    EXPECT_EQ(2u, Column(0).size());
+
+    m_asked.clear();
+    m_answer = IDOK;
+    ClickDelete();
+    EXPECT_EQ((std::vector<std::string>{"Delete: svchost.exe?", "Please wait for a while", "Deleted"}), m_asked);
+    EXPECT_TRUE(planted.WaitForEnd(0)) << "the process had not ended before its file was quarantined";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(planted.Path().c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Quarantined("svchost.exe").c_str()));
+    EXPECT_EQ(std::vector<std::string>{"keep.exe"}, Column(0)); // rebuilt
+    EXPECT_TRUE(keep.Alive());
+}
+
+TEST_F(ProcessPanelTest, AProcessGoneWhileAskingIsNotDeleted)
+{
+    HelperProcess gone(false, m_folder / "gone.exe", FILE_ATTRIBUTE_HIDDEN);
+    HelperProcess exited(false, m_folder / "exited.exe", FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(gone.Started() && exited.Started());
+    Create(std::make_shared<ChosenProcesses>(std::set<DWORD>{gone.Id(), exited.Id()}));
+    ASSERT_EQ(2u, m_panel->RefreshProcessList());
+
+    // Ended while the question is up, its object still held by another
+    // handle: it can be opened, but it no longer runs the row's program.
+    Select(RowOf(gone.Path()));
+    m_duringQuestion = [&] {
+        TerminateProcess(gone.Handle(), 1);
+        WaitForSingleObject(gone.Handle(), 5000);
+    };
+    ClickDelete();
+    EXPECT_EQ((std::vector<std::string>{"Delete: gone.exe?", "Delete failed"}), m_asked);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(gone.Path().c_str())) << "the file was quarantined";
+
+    // Ended and released: it cannot be opened any more.
+    m_asked.clear();
+    Select(RowOf(exited.Path()));
+    m_duringQuestion = [&] { exited.EndAndRelease(); };
+    ClickDelete();
+    EXPECT_EQ((std::vector<std::string>{"Delete: exited.exe?", "Delete failed"}), m_asked);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(exited.Path().c_str()));
+    EXPECT_TRUE(Column(0).empty()) << "the list was not rebuilt";
+    EXPECT_EQ("No threat found", Status());
+}
+
+TEST_F(ProcessPanelTest, APassBegunBeforeARebuildIsDropped)
+{
+    HelperProcess stale(false, m_folder / "stale.exe", FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(stale.Started());
+    const DWORD staleId = stale.Id();
+    const DWORD uiThread = GetCurrentThreadId();
+    HANDLE begun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // The watcher's pass sees the process; it ends before the panel's own rebuild.
+    Create(std::make_shared<ScriptedProcesses>([=] {
+               if (GetCurrentThreadId() == uiThread)
+                   return std::vector<ProcessEntry>{};
+               SetEvent(begun);
+               WaitForSingleObject(release, 20000);
+               return std::vector<ProcessEntry>{{staleId, "stale.exe"}};
+           }),
+           {0, 600000});
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(begun, 20000));
+    EXPECT_EQ(0u, m_panel->RefreshProcessList());
+    SetEvent(release);
+    EXPECT_TRUE(PumpUntil([&] { return m_panel->WatchPassesSeen() == 1; }));
+    EXPECT_TRUE(Column(0).empty());
+    EXPECT_EQ("No threat found", Status());
+    m_panel->StopWatch();
+    CloseHandle(begun);
+    CloseHandle(release);
+}
+
+TEST_F(ProcessPanelTest, ColumnsAndDeleteButton)
+{
+    Create(std::make_shared<ChosenProcesses>(std::set<DWORD>{}));
+    HWND header = ListView_GetHeader(m_panel->ProcessList());
+    ASSERT_EQ(3, Header_GetItemCount(header));
+    const struct {
+        const char* text;
+        int width;
+    } columns[] = {{"Process", 200}, {"Security", 120}, {"Process Path", 500}};
+    for (int i = 0; i < 3; ++i) {
+        char text[64] = {};
+        LVCOLUMNA column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = text;
+        column.cchTextMax = sizeof text;
+        ASSERT_TRUE(ListView_GetColumn(m_panel->ProcessList(), i, &column));
+        EXPECT_STREQ(columns[i].text, text);
+        EXPECT_EQ(columns[i].width, column.cx);
+    }
+    const DWORD extended = ListView_GetExtendedListViewStyle(m_panel->ProcessList());
+    EXPECT_EQ(static_cast<DWORD>(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT),
+              extended & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT));
+    auto* button = static_cast<CImageButton*>(CSubclassedWindow::FromHandle(m_panel->GetDlgItem(IDC_PROCESS_DELETE)));
+    ASSERT_NE(nullptr, button);
+    EXPECT_EQ(ImageAbove, button->ImagePlacement());
+    EXPECT_EQ(nullptr, button->TooltipWindow());
+}
+
+} // namespace
