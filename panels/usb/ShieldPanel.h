@@ -35,6 +35,7 @@ private:
     enum : UINT {
         WM_DELETE_ALL_BUTTONS = WM_APP + 1, // wParam: enable
         WM_DELETE_ALL_ROW,                  // wParam: row, lParam: const RowState*
+        WM_DELETE_ALL_DONE,                 // wParam: list generation
     };
     struct RowState {
         unsigned listGeneration;
@@ -50,6 +51,7 @@ private:
     void OnDeleteAll();
     LRESULT OnDeleteAllButtons(WPARAM enable, LPARAM);
     LRESULT OnDeleteAllRow(WPARAM row, LPARAM state);
+    LRESULT OnDeleteAllDone(WPARAM listGeneration, LPARAM);
     static UINT DeleteAllThreadProc(void* param);
 
     struct ThreatRow {
@@ -76,6 +78,8 @@ private:
     // Counts the lists the panel has shown; a worker's row updates carry the
     // generation they were taken from.
     unsigned m_listGeneration = 0;
+    // Roots where shortcuts were found hiding the drive's own files.
+    std::vector<std::string> m_hidingRoots;
 
     DECLARE_MESSAGE_TABLE()
 };
@@ -84,3 +88,9 @@ private:
 // set to normal; a file that no longer exists counts as deleted. Returns the
 // state text to show ("Deleted" or "Delete failed").
 UINT DeleteListedThreat(const std::string& path);
+
+// Shows again what a shortcut worm hid in `root`: clears hidden and system on
+// the entries that carry both, and names a blank-named folder "Recovered
+// files" (numbered when taken). Leaves alone the drive's system folders, the
+// immunity folder and the paths in `keepHidden`; moves and overwrites nothing.
+void ShowHiddenRootEntries(const std::string& root, const std::vector<std::string>& keepHidden);

@@ -17,3 +17,6 @@
 // Pictures of the buttons.
 #define IDB_SHIELD_DELETE 218
 #define IDB_SHIELD_PICTURE 228
+
+// Asked after a delete-all that removed shortcuts hiding the drive's files.
+#define IDS_ASK_SHOW_HIDDEN_FILES 650

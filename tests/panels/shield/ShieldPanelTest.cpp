@@ -4,6 +4,7 @@
 #include "panels/usb/ShieldPanel.h"
 #include "panels/usb/ShieldPanelRes.h"
 #include "quarantine/QuarantineStore.h"
+#include "support/Shortcut.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +324,128 @@ TEST_F(ShieldPanelTest, DeleteOnAnEmptyListSaysNoThreat)
         SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
         EXPECT_EQ(std::vector<std::string>{"No threat found"}, answers.Texts()) << command;
     }
+}
+
+// A stick as a shortcut worm leaves it: the user's folders hidden, shortcuts
+// of the same names in their place, a hidden script, a blank-named folder.
+class ShortcutWormTest : public ShieldPanelTest {
+protected:
+    void SetUp() override
+    {
+        ShieldPanelTest::SetUp();
+        const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        for (const char* folder : {"Photos", "Work", "System Volume Information", "AUTORUN.INF", "Recovered files"})
+            ASSERT_TRUE(CreateDirectoryA((m_drive / folder).c_str(), nullptr));
+        for (const char* folder : {"Photos", "Work", "System Volume Information", "AUTORUN.INF"})
+            ASSERT_TRUE(SetFileAttributesA((m_drive / folder).c_str(), hiddenSystem));
+        ASSERT_TRUE(WriteTestFile(m_drive / "Photos\\beach.jpg", "jpeg"));
+        // A no-break space; under the ANSI code page it is the byte 0xA0.
+        ASSERT_TRUE(CreateDirectoryW((Wide(m_drive.Path()) + L"\u00A0").c_str(), nullptr));
+        ASSERT_TRUE(WriteTestFile(m_drive / "\xA0\\letter.txt", "dear"));
+        ASSERT_TRUE(WriteTestFile(m_drive / "x.vbe", "#@~^", hiddenSystem));
+        ASSERT_TRUE(WriteTestFile(m_drive / "notes.txt", "mine", FILE_ATTRIBUTE_HIDDEN));
+        ASSERT_TRUE(MakeShortcut(m_drive / "Photos.lnk", "C:\\windows\\system32\\cmd.exe",
+                                 "/c start wscript /e:VBScript ..\\x.vbe & start Photos"));
+        // Unreadable, but named after a hidden folder.
+        ASSERT_TRUE(WriteTestFile(m_drive / "Work.lnk", "not a shortcut"));
+        ASSERT_TRUE(MakeShortcut(m_drive / "Editor.lnk", "Z:\\bin\\editor.exe"));
+        ASSERT_TRUE(WriteTestFile(m_drive / "Broken.lnk", "not a shortcut"));
+    }
+    static std::wstring Wide(const std::string& text)
+    {
+        wchar_t wide[MAX_PATH] = {};
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, MAX_PATH);
+        return wide;
+    }
+    DWORD Attributes(const std::string& name) const { return GetFileAttributesA((m_drive / name).c_str()); }
+    // Answers every box; returns the texts asked once the worker is done.
+    std::vector<std::string> DeleteAll(int showAnswer)
+    {
+        Answers answers(IDOK);
+        std::vector<std::string> asked;
+        SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+            asked.push_back(text);
+            if (text.find("plug it into the computer again") != std::string::npos)
+                answers.Finish();
+            return text.find("hidden files") != std::string::npos ? showAnswer : IDOK;
+        });
+        SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+        EXPECT_TRUE(answers.WaitForDeleteAll());
+        SetMessageBoxAnswerer(nullptr);
+        return asked;
+    }
+
+    TempFolder m_drive;
+};
+
+TEST_F(ShortcutWormTest, ListsTheHidingShortcutsAndTheScript)
+{
+    m_panel.InspectRoots({m_drive.Path()});
+    std::vector<std::string> paths = Rows(0);
+    std::sort(paths.begin(), paths.end());
+    const std::vector<std::string> expected = {m_drive / "Photos.lnk", m_drive / "Work.lnk", m_drive / "x.vbe"};
+    EXPECT_EQ(expected, paths);
+    EXPECT_EQ((std::vector<std::string>{"Risky", "Risky", "Risky"}), Rows(1));
+}
+
+TEST_F(ShortcutWormTest, DeleteAllThenShowTheFilesAgain)
+{
+    m_panel.InspectRoots({m_drive.Path()});
+    const std::vector<std::string> asked = {
+        "Do you want to delete all?", "Please wait for a while",
+        "Shortcuts on this drive were hiding your files. Do you want to show the hidden files again?",
+        "Please remove your USB disk and plug it into the computer again"};
+    EXPECT_EQ(asked, DeleteAll(IDOK));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes("Photos.lnk"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes("x.vbe"));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((std::string(m_quarantine) + "Photos.lnk.tw").c_str()));
+    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    for (const char* shown : {"Photos", "Work", "Recovered files", "Recovered files (2)"})
+        EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, Attributes(shown) & (hiddenSystem | FILE_ATTRIBUTE_DIRECTORY)) << shown;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes("\xA0"));
+    std::string content;
+    EXPECT_TRUE(ReadTestFile(m_drive / "Recovered files (2)\\letter.txt", &content));
+    EXPECT_EQ("dear", content);
+    EXPECT_TRUE(ReadTestFile(m_drive / "Photos\\beach.jpg", &content));
+    EXPECT_EQ("jpeg", content);
+    for (const char* kept : {"System Volume Information", "AUTORUN.INF"})
+        EXPECT_EQ(hiddenSystem, Attributes(kept) & hiddenSystem) << kept;
+    // Hidden by its owner, not by the worm.
+    EXPECT_NE(0u, Attributes("notes.txt") & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, Attributes("Editor.lnk"));
+}
+
+TEST_F(ShortcutWormTest, CancelLeavesTheFilesHidden)
+{
+    m_panel.InspectRoots({m_drive.Path()});
+    DeleteAll(IDCANCEL);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes("Photos.lnk"));
+    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(hiddenSystem, Attributes("Photos") & hiddenSystem);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, Attributes("\xA0"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes("Recovered files (2)"));
+}
+
+TEST_F(ShortcutWormTest, PathsStillListedStayHidden)
+{
+    ShowHiddenRootEntries(m_drive.Path(), {m_drive / "work"});
+    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(hiddenSystem, Attributes("Work") & hiddenSystem);
+    EXPECT_EQ(0u, Attributes("Photos") & hiddenSystem);
+}
+
+TEST_F(ShieldPanelTest, NoQuestionWithoutHidingShortcuts)
+{
+    TempFolder drive;
+    ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
+    ASSERT_TRUE(CreateDirectoryA((drive / "Photos").c_str(), nullptr));
+    ASSERT_TRUE(SetFileAttributesA((drive / "Photos").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    m_panel.InspectRoots({drive.Path()});
+    Answers answers(IDOK);
+    SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+    ASSERT_TRUE(answers.WaitForDeleteAll());
+    EXPECT_EQ(3u, answers.Texts().size());
+    EXPECT_NE(0u, GetFileAttributesA((drive / "Photos").c_str()) & FILE_ATTRIBUTE_HIDDEN);
 }
 
 } // namespace
