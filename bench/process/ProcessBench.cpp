@@ -2,7 +2,7 @@
 // one module snapshot per process, in one run, with 200 processes running
 // (copies of this program, started with "idle": without version
 // information, so each is judged all the way to the system-folder search).
-#include "panels/system/ProcessInspection.h"
+#include "panels/system/ProcessVerdicts.h"
 
 #include <tlhelp32.h>
 

@@ -3,7 +3,7 @@
 
 #include "controls/ImageButton.h"
 #include "framework/Dialog.h"
-#include "panels/system/ProcessInspection.h"
+#include "panels/system/ProcessVerdicts.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "drives/ThreatRules.h"
 #include "framework/MessageBox.h"
-#include "panels/system/ProcessInspection.h"
+#include "panels/system/ProcessVerdicts.h"
 #include "panels/usb/ToolsPanelRes.h"
 
 #include <winioctl.h>

@@ -1,6 +1,6 @@
 #include "drives/DrivesRes.h"
 #include "framework/MessageBox.h"
-#include "panels/system/ProcessInspection.h"
+#include "panels/system/ProcessVerdicts.h"
 #include "panels/system/ProcessPanel.h"
 #include "panels/system/ProcessPanelRes.h"
 #include "quarantine/QuarantineStore.h"

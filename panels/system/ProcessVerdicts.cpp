@@ -1,4 +1,4 @@
-#include "panels/system/ProcessInspection.h"
+#include "panels/system/ProcessVerdicts.h"
 
 #include "drives/DrivesRes.h"
 #include "drives/ThreatRules.h"
