@@ -3,11 +3,20 @@
 #include "framework/App.h"
 #include "framework/Strings.h"
 
+#include <memory>
+
 namespace {
 
-MessageBoxAnswerer& Answerer()
+// Worker threads ask while a test replaces the answerer: a call in progress
+// keeps the function it started with alive.
+SRWLOCK answererLock = SRWLOCK_INIT;
+std::shared_ptr<const MessageBoxAnswerer> installedAnswerer;
+
+std::shared_ptr<const MessageBoxAnswerer> CurrentAnswerer()
 {
-    static MessageBoxAnswerer answerer;
+    AcquireSRWLockShared(&answererLock);
+    std::shared_ptr<const MessageBoxAnswerer> answerer = installedAnswerer;
+    ReleaseSRWLockShared(&answererLock);
     return answerer;
 }
 
@@ -37,8 +46,8 @@ UINT CompleteMessageBoxType(UINT type)
 int AppMessageBox(const std::string& text, UINT type)
 {
     type = CompleteMessageBoxType(type);
-    if (Answerer())
-        return Answerer()(text, type);
+    if (const std::shared_ptr<const MessageBoxAnswerer> answerer = CurrentAnswerer())
+        return (*answerer)(text, type);
     CApplication* app = GetApp();
     const std::string caption = app != nullptr ? app->AppName() : std::string();
     return MessageBoxA(MessageBoxOwner(), text.c_str(), caption.c_str(), type);
@@ -51,7 +60,11 @@ int AppMessageBox(UINT stringId, UINT type)
 
 MessageBoxAnswerer SetMessageBoxAnswerer(MessageBoxAnswerer answerer)
 {
-    MessageBoxAnswerer previous = std::move(Answerer());
-    Answerer() = std::move(answerer);
-    return previous;
+    std::shared_ptr<const MessageBoxAnswerer> next;
+    if (answerer)
+        next = std::make_shared<const MessageBoxAnswerer>(std::move(answerer));
+    AcquireSRWLockExclusive(&answererLock);
+    next.swap(installedAnswerer);
+    ReleaseSRWLockExclusive(&answererLock);
+    return next ? *next : MessageBoxAnswerer();
 }

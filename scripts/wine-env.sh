@@ -17,7 +17,9 @@ export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installers: nothing is fetched, and no dialog asks for them.
 # No sound driver: the machines have no sound card, and ALSA only complains.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+# No menu builder: it would turn every shortcut a test saves into a desktop
+# entry and linger as a process after the test.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winemenubuilder.exe=d"
 export WINESERVER=/usr/lib/wine/wineserver
 WINE=/usr/lib/wine/wine64
 if [ -f "$WINE_BUILD_DIR/wine-display" ]; then

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "framework/Thread.h"
 
 namespace {
@@ -60,6 +62,62 @@ TEST(AppMessageBox, AnswererSeesTextAndTypeAndAnswers)
     SetMessageBoxAnswerer(nullptr);
     EXPECT_EQ("Do it?", seenText);
     EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION), seenType);
+}
+
+// A test may install a new answerer while a worker thread is inside the old
+// one: the old one lives until its answer is given.
+struct AnswererCall {
+    HANDLE inside;
+    HANDLE replaced;
+    LONG inCall;
+    LONG releasedDuringCall;
+    LONG released;
+    int answer;
+} answererCall;
+
+struct AnswererGuard {
+    ~AnswererGuard()
+    {
+        if (answererCall.inCall != 0)
+            answererCall.releasedDuringCall = 1;
+        answererCall.released = 1;
+    }
+};
+
+TEST(AppMessageBox, AnswererReplacedWhileAWorkerAsksStaysAlive)
+{
+    answererCall = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr), 0, 0, 0, 0};
+    // Nothing but the guard is captured: the call reads shared state only
+    // through the global, so that a released answerer cannot crash the test.
+    auto guard = std::make_shared<AnswererGuard>();
+    SetMessageBoxAnswerer([guard](const std::string&, UINT) {
+        InterlockedExchange(&answererCall.inCall, 1);
+        SetEvent(answererCall.inside);
+        WaitForSingleObject(answererCall.replaced, 10000);
+        InterlockedExchange(&answererCall.inCall, 0);
+        return IDOK;
+    });
+    guard.reset();
+    HANDLE worker = CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            answererCall.answer = AppMessageBox("Still there?");
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    ASSERT_NE(nullptr, worker);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(answererCall.inside, 10000));
+    SetMessageBoxAnswerer([](const std::string&, UINT) { return IDCANCEL; });
+    SetEvent(answererCall.replaced);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, 10000));
+    EXPECT_EQ(IDOK, answererCall.answer);
+    EXPECT_EQ(0, answererCall.releasedDuringCall);
+    EXPECT_EQ(1, answererCall.released) << "the old answerer is released after its call";
+    EXPECT_EQ(IDCANCEL, AppMessageBox("And now?"));
+    SetMessageBoxAnswerer(nullptr);
+    CloseHandle(worker);
+    CloseHandle(answererCall.inside);
+    CloseHandle(answererCall.replaced);
 }
 
 // Without an answerer the real message box shows, captioned with the

@@ -29,9 +29,12 @@ public:
             EnterCriticalSection(&m_lock);
             m_texts.push_back(text);
             LeaveCriticalSection(&m_lock);
+            // Once the test hears of the last box it may end, and this object
+            // with it: nothing of it is read after the signal.
+            const int given = m_answer;
             if (text.find("plug it into the computer again") != std::string::npos)
                 SetEvent(m_finished);
-            return m_answer;
+            return given;
         });
     }
     ~Answers()
@@ -365,9 +368,10 @@ protected:
         std::vector<std::string> asked;
         SetMessageBoxAnswerer([&](const std::string& text, UINT) {
             asked.push_back(text);
+            const int answer = text.find("hidden files") != std::string::npos ? showAnswer : IDOK;
             if (text.find("plug it into the computer again") != std::string::npos)
                 answers.Finish();
-            return text.find("hidden files") != std::string::npos ? showAnswer : IDOK;
+            return answer;
         });
         SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
         EXPECT_TRUE(answers.WaitForDeleteAll());
