@@ -1,5 +1,6 @@
 // How a shortcut in a drive's root is judged: the pattern of a worm that hides
-// the drive's files and puts shortcuts of the same names in their place.
+// the drive's files and puts shortcuts of the same names in their place. Pure
+// rules, free of windows.h; ShortcutFile.h reads a shortcut.
 #pragma once
 
 #include <string>
@@ -18,8 +19,3 @@ bool ShortcutNamesHiddenEntry(const std::string& shortcutName, const std::vector
 // True when a name has no visible character: only blanks, no-break spaces and
 // other characters that print nothing.
 bool IsBlankName(const std::wstring& name);
-
-// Reads a shortcut's target and arguments through the shell's own link
-// object. The calling thread must have COM initialised. False when the
-// shortcut cannot be read.
-bool ReadShortcut(const std::string& path, std::string& target, std::string& arguments);

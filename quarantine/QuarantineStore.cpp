@@ -1,11 +1,7 @@
 #include "quarantine/QuarantineStore.h"
 
 #include <shlobj.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,8 +14,6 @@ namespace {
 constexpr char QuarantineFolderName[] = "quarantine";
 constexpr char QuarantineExtension[] = ".tw";
 constexpr size_t QuarantineExtensionLength = sizeof QuarantineExtension - 1;
-// The longest header: signature, a 255-character origin, CR LF.
-constexpr DWORD HeaderMaxLength = QuarantineSignatureLength + QuarantinePathLength - 1 + 2;
 
 class FileHandle {
 public:
@@ -104,33 +98,6 @@ bool WriteAll(HANDLE file, const BYTE* data, DWORD length)
     return true;
 }
 
-// Adds `add` to every byte modulo 256: sixteen bytes per step where SSE2 is
-// there, else eight, with the low seven bits of each byte added without a
-// carry into the next and the top bit then the exclusive or of the two top
-// bits and that carry.
-void AddToEveryByte(BYTE* data, DWORD length, BYTE add)
-{
-    DWORD i = 0;
-#if defined(__SSE2__)
-    const __m128i addend16 = _mm_set1_epi8(static_cast<char>(add));
-    for (; i + sizeof(__m128i) <= length; i += sizeof(__m128i)) {
-        __m128i* block = reinterpret_cast<__m128i*>(data + i);
-        _mm_storeu_si128(block, _mm_add_epi8(_mm_loadu_si128(block), addend16));
-    }
-#endif
-    constexpr uint64_t Low = 0x7F7F7F7F7F7F7F7Full;
-    constexpr uint64_t High = 0x8080808080808080ull;
-    const uint64_t addend = add * 0x0101010101010101ull;
-    for (; i + sizeof(uint64_t) <= length; i += sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        word = ((word & Low) + (addend & Low)) ^ ((word ^ addend) & High);
-        std::memcpy(data + i, &word, sizeof word);
-    }
-    for (; i < length; ++i)
-        data[i] = static_cast<BYTE>(data[i] + add);
-}
-
 enum class CopyFault { None, Read, Write };
 
 // Copies from the current position of `from` to its end. The first read takes
@@ -144,7 +111,7 @@ CopyFault CopyShifted(HANDLE from, HANDLE to, BYTE add, BYTE* buffer, DWORD firs
             return CopyFault::Read;
         if (read == 0)
             return CopyFault::None;
-        AddToEveryByte(buffer, read, add);
+        ShiftBytes(buffer, read, add);
         if (!WriteAll(to, buffer, read))
             return CopyFault::Write;
     }
@@ -155,36 +122,15 @@ std::unique_ptr<BYTE[]> NewBlock()
     return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[ScrambleBlockLength]);
 }
 
-// The length of the origin in a header that begins `data`, or false when the
-// bytes are no header: signature (exact), an origin that fits the path buffer
-// and holds no line end, CR LF.
-bool ParseHeader(const BYTE* data, DWORD length, size_t* originLength)
-{
-    if (length < QuarantineSignatureLength || std::memcmp(data, QuarantineSignature, QuarantineSignatureLength) != 0)
-        return false;
-    for (DWORD i = QuarantineSignatureLength; i < length; ++i) {
-        if (data[i] == '\n')
-            return false;
-        if (data[i] == '\r') {
-            const size_t origin = i - QuarantineSignatureLength;
-            if (origin >= QuarantinePathLength || i + 1 >= length || data[i + 1] != '\n')
-                return false;
-            *originLength = origin;
-            return true;
-        }
-    }
-    return false;
-}
-
 // Reads the header of an open quarantine file; on success the file stands at
 // the first content byte, `origin` holds the terminated origin and
 // `headerLength` (when given) the header's length.
 bool ReadHeader(HANDLE file, char* origin, DWORD* headerLength = nullptr)
 {
-    BYTE header[HeaderMaxLength];
+    BYTE header[QuarantineHeaderMaxLength];
     DWORD got = 0;
     size_t originLength = 0;
-    if (!ReadUpTo(file, header, sizeof header, &got) || !ParseHeader(header, got, &originLength))
+    if (!ReadUpTo(file, header, sizeof header, &got) || !ParseQuarantineHeader(header, got, &originLength))
         return false;
     LARGE_INTEGER contentStart;
     contentStart.QuadPart = static_cast<LONGLONG>(QuarantineSignatureLength + originLength + 2);
@@ -282,8 +228,10 @@ HANDLE CreateQuarantineFile(const char* exactPath, const char* folder, const cha
 ScrambleResult QuarantineCopy(const char* plainPath, const char* exactPath, const char* folder, const char* name,
                               const QuarantineCalls& calls, char* writtenPath = nullptr)
 {
-    // The origin must fit the header's path buffer, or it could not be restored.
-    if (!Fits(plainPath, QuarantinePathLength))
+    // An origin that the header cannot hold could not be restored.
+    BYTE header[QuarantineHeaderMaxLength];
+    const size_t headerLength = MakeQuarantineHeader(plainPath, header);
+    if (headerLength == 0)
         return ScramblePlainFailed;
     const std::unique_ptr<BYTE[]> buffer = NewBlock();
     if (!buffer)
@@ -296,12 +244,7 @@ ScrambleResult QuarantineCopy(const char* plainPath, const char* exactPath, cons
     if (!quarantine.Valid())
         return ScrambleQuarantineFailed;
 
-    const size_t plainLength = std::strlen(plainPath);
-    BYTE header[HeaderMaxLength];
-    std::memcpy(header, QuarantineSignature, QuarantineSignatureLength);
-    std::memcpy(header + QuarantineSignatureLength, plainPath, plainLength);
-    std::memcpy(header + QuarantineSignatureLength + plainLength, "\r\n", 2);
-    if (!WriteAll(quarantine.Get(), header, static_cast<DWORD>(QuarantineSignatureLength + plainLength + 2))) {
+    if (!WriteAll(quarantine.Get(), header, static_cast<DWORD>(headerLength))) {
         Discard(quarantine, quarantinePath);
         return ScrambleQuarantineFailed;
     }
@@ -434,48 +377,10 @@ int RestoreQuarantined(const char* quarantinePath, const char* desktopFolder)
     if (IsRestorableOrigin(origin) &&
         ScrambleFile(origin, quarantinePath, ScrambleDirection::Restoring) == ScrambleWritten)
         return 1;
-    char name[QuarantinePathLength];
-    if (!HasText(desktopFolder) || !GetFileNamePart(origin, name) || !IsPlainFileName(name))
-        return 0;
-    const size_t folderLength = std::strlen(desktopFolder);
-    const char* separator = desktopFolder[folderLength - 1] == '\\' ? "" : "\\";
     char target[QuarantinePathLength];
-    const int length = std::snprintf(target, sizeof target, "%s%s%s", desktopFolder, separator, name);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof target)
+    if (!MakeDesktopTarget(desktopFolder, origin, target))
         return 0;
     return ScrambleFile(target, quarantinePath, ScrambleDirection::Restoring) == ScrambleWritten ? 2 : 0;
-}
-
-bool IsRestorableOrigin(const char* origin)
-{
-    if (origin == nullptr || !Fits(origin, QuarantinePathLength))
-        return false;
-    const char drive = static_cast<char>(origin[0] & ~0x20);
-    if (drive < 'A' || drive > 'Z' || origin[1] != ':' || origin[2] != '\\')
-        return false;
-    for (const char* part = origin + 3;;) {
-        const char* end = part;
-        while (*end != '\0' && *end != '\\') {
-            if (*end == '/' || static_cast<unsigned char>(*end) < 0x20 || *end == 0x7F)
-                return false;
-            ++end;
-        }
-        if (end - part == 2 && part[0] == '.' && part[1] == '.')
-            return false;
-        if (*end == '\0')
-            return true;
-        part = end + 1;
-    }
-}
-
-bool IsPlainFileName(const char* name)
-{
-    if (!HasText(name) || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-        return false;
-    for (const char* c = name; *c != '\0'; ++c)
-        if (*c == '\\' || *c == '/' || static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
-            return false;
-    return true;
 }
 
 bool ReadQuarantineOrigin(const char* quarantinePath, char* origin)
@@ -525,31 +430,6 @@ bool GetProgramFolder(char* folder)
         return false;
     lastBackslash[1] = '\0';
     std::strcpy(folder, path);
-    return true;
-}
-
-bool GetFileNamePart(const char* path, char* name)
-{
-    if (path == nullptr || name == nullptr)
-        return false;
-    const char* lastBackslash = std::strrchr(path, '\\');
-    if (lastBackslash == nullptr || !Fits(lastBackslash + 1, QuarantinePathLength))
-        return false;
-    std::strcpy(name, lastBackslash + 1);
-    return true;
-}
-
-bool MakeQuarantinePath(const char* folder, const char* name, unsigned number, char* path)
-{
-    if (folder == nullptr || name == nullptr || path == nullptr || number == 0)
-        return false;
-    char made[QuarantinePathLength];
-    const int length = number == 1
-                           ? std::snprintf(made, sizeof made, "%s%s%s", folder, name, QuarantineExtension)
-                           : std::snprintf(made, sizeof made, "%s%s(%u)%s", folder, name, number, QuarantineExtension);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof made)
-        return false;
-    std::strcpy(path, made);
     return true;
 }
 

@@ -1,11 +1,10 @@
 // The quarantine store: scrambled copies of deleted threats in the folder
 // "quarantine" beside the program, each with the path it came from, so that it
-// can be put back.
-//
-// A quarantine file ("<name>.tw") holds the signature, the origin path, CR LF,
-// then every byte of the source increased by ScrambleShift modulo 256. The
-// header ends at the first CR LF: a path holds neither byte.
+// can be put back. The file format and the rules for names and origins are in
+// QuarantineRules.h.
 #pragma once
+
+#include "quarantine/QuarantineRules.h"
 
 #include <windows.h>
 
@@ -14,15 +13,6 @@
 #include <string>
 #include <vector>
 
-constexpr char QuarantineSignature[] = "tarnwick";
-constexpr size_t QuarantineSignatureLength = sizeof QuarantineSignature - 1;
-// Moves every ASCII byte but 0x7F into the upper half, so a scrambled script
-// holds no text; not its own inverse, so the two directions cannot be mixed up.
-constexpr BYTE ScrambleShift = 0x81;
-
-// Room of the path buffers of the store (origin, quarantine folder and file,
-// file name part): 255 characters and the terminator.
-constexpr size_t QuarantinePathLength = 256;
 // Room of the program folder buffer.
 constexpr size_t ProgramFolderLength = MAX_PATH;
 // Bytes moved per read and write: large enough to copy at disk speed.
@@ -86,13 +76,6 @@ bool QuarantineFile(const char* path, const char* programFolder, const Quarantin
 int RestoreQuarantined(const char* quarantinePath);
 int RestoreQuarantined(const char* quarantinePath, const char* desktopFolder);
 
-// The rule for a stored origin that a restore may write to: a drive letter, a
-// colon and a backslash, then no '/', no control character and no ".." part.
-bool IsRestorableOrigin(const char* origin);
-// The rule for the name a restore gives a file on the desktop: not empty, no
-// separator of either kind, no control character, not "." or "..".
-bool IsPlainFileName(const char* name);
-
 // Copies the stored origin into `origin` (QuarantinePathLength bytes). False,
 // with `origin` untouched, unless the file begins with the signature, an origin
 // that fits the buffer and CR LF.
@@ -107,15 +90,6 @@ bool GetQuarantineFolder(const char* programFolder, char* folder);
 // The folder of the running executable with a trailing backslash, in `folder`
 // (ProgramFolderLength bytes).
 bool GetProgramFolder(char* folder);
-
-// The text after the last backslash of `path`, in `name` (QuarantinePathLength
-// bytes); false when the path has no backslash or the name does not fit.
-bool GetFileNamePart(const char* path, char* name);
-
-// The quarantine file name number `number` (1: "<name>.tw", n > 1:
-// "<name>(n).tw") in `folder`, written to `path` (QuarantinePathLength bytes);
-// false when it does not fit.
-bool MakeQuarantinePath(const char* folder, const char* name, unsigned number, char* path);
 
 struct QuarantineEntry {
     std::string origin;

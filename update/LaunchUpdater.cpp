@@ -7,13 +7,6 @@
 
 #include <windows.h>
 
-const char UpdaterFileName[] = "Plugrenew.exe";
-
-std::string UpdaterCommandLine(const std::string& programFolder, const std::string& version, const std::string& url)
-{
-    return "\"" + programFolder + UpdaterFileName + "\" " + ProductSection + " " + version + " " + url;
-}
-
 bool StartUpdater(const std::string& programFolder, const std::string& version, const std::string& url)
 {
     const std::string updater = programFolder + UpdaterFileName;

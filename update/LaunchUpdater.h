@@ -2,14 +2,9 @@
 // files and starts it again.
 #pragma once
 
+#include "update/UpdateRules.h"
+
 #include <string>
-
-// The updater's file name in the program folder.
-extern const char UpdaterFileName[];
-
-// The updater's command line: its full path in quotes (a folder such as
-// "C:\Program Files\..." holds spaces), the product, `version` and `url`.
-std::string UpdaterCommandLine(const std::string& programFolder, const std::string& version, const std::string& url);
 
 // Starts the updater in `programFolder` for the product at `version`; true
 // when the process was created.

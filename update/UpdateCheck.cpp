@@ -5,8 +5,6 @@
 
 #include <memory>
 
-const char ProductSection[] = "Plugwarden";
-
 UpdateCheckResult CheckForUpdate(const UpdateCheckJob& job, UpdateOffer* offer)
 {
     HttpUrl url;
@@ -24,7 +22,7 @@ UpdateCheckResult CheckForUpdate(const UpdateCheckJob& job, UpdateOffer* offer)
     if (DownloadFile(connection.Get(), job.timeouts, request).result != DownloadResult::Completed)
         return UpdateCheckResult::Failed;
     const std::string version = ReadProfileText(request.target, ProductSection, "VERSION", job.ownVersion);
-    if (version == job.ownVersion)
+    if (!IsOtherVersion(version, job.ownVersion))
         return UpdateCheckResult::Latest;
     if (offer != nullptr) {
         offer->version = version;

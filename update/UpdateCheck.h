@@ -3,6 +3,7 @@
 #pragma once
 
 #include "update/HttpDownload.h"
+#include "update/UpdateRules.h"
 
 #include <windows.h>
 
@@ -27,9 +28,6 @@ struct UpdateOffer {
     std::string version;
     std::string change;
 };
-
-// The section of "update.ini" that describes the main program.
-extern const char ProductSection[];
 
 enum class UpdateCheckResult {
     Offered, // the server names another version: `offer` is filled

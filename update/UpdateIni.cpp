@@ -4,8 +4,6 @@
 
 #include <vector>
 
-const char UpdateIniName[] = "update.ini";
-
 std::string ReadProfileText(const std::string& path, const std::string& section, const std::string& key,
                             const std::string& fallback)
 {

@@ -1,10 +1,9 @@
 // Reading "update.ini", the update description both programs download.
 #pragma once
 
-#include <string>
+#include "update/UpdateRules.h"
 
-// The name of the update description in the program folder.
-extern const char UpdateIniName[];
+#include <string>
 
 // The value of `key` in `section` of the profile file `path`, `fallback` when
 // it is missing. Read in full whatever its length: a value is never cut.

@@ -2,6 +2,8 @@
 // updater runs as administrator: a FILE value decides which file it writes.
 #pragma once
 
+#include "updater/ComponentNames.h"
+
 #include <string>
 #include <vector>
 
@@ -10,15 +12,6 @@ struct Component {
     std::string fileName;  // the local name: the text after the last "/"
     std::string sha256;    // SHA256_n, empty when absent
 };
-
-// The local file name of an object path: the text after its last "/".
-std::string LocalFileName(const std::string& object);
-
-// A name that can only name a file of the program folder: not empty, no
-// path separator, drive colon or wildcard, no control character, no trailing
-// dot or blank (the platform would drop them), not "." or "..", not a device
-// (CON, NUL, COM1, ... with or without extension), not "update.ini".
-bool IsPlainFileName(const std::string& name);
 
 enum class ComponentListResult { Ready, NotPlainFileName, BadChecksumText };
 

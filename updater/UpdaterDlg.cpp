@@ -202,7 +202,7 @@ void CUpdaterDlg::CheckVersion()
         return;
     }
     m_newVersion = ReadProfileText(request.target, m_programName, "VERSION", m_version);
-    if (m_newVersion != m_version) {
+    if (IsOtherVersion(m_newVersion, m_version)) {
         SetState(State::Ready);
         ShowStatus(FormatResString(IDS_NEW_UPDATE, m_programName.c_str(), m_newVersion.c_str()));
     } else {

@@ -4,15 +4,13 @@
 
 #include "controls/ImageButton.h"
 #include "framework/Dialog.h"
+#include "panels/system/AutostartRules.h"
 
 #include <windows.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-// Registry roots as the location texts name them.
-enum RegistryRootCode { RootNone = 0, RootCurrentUser = 1, RootLocalMachine = 2 };
 
 // One key of the autostart table. `values` lists the only values that are
 // autostart entries of that key (null: every value of the key is one).
@@ -23,22 +21,6 @@ struct RunKey {
 };
 constexpr size_t RunKeyCount = 15;
 extern const RunKey RunKeyTable[RunKeyCount];
-
-// The root code and key path of a location text ("HKEY_CURRENT_USER\path").
-struct ParsedLocation {
-    RegistryRootCode root;
-    std::string path;
-};
-// Pure: the root name is compared without regard to case; the key path is
-// the text after the root name and one separating character.
-ParsedLocation ParseLocation(const std::string& location);
-
-// The location text of a key: "HKEY_CURRENT_USER\path" or "HKEY_LOCAL_MACHINE\path".
-std::string LocationText(RegistryRootCode root, const std::string& path);
-
-// Pure: a value's data shown as text: its bytes up to the first zero byte or
-// the length the registry returned, whichever comes first.
-std::string RegistryDataText(const BYTE* data, DWORD length);
 
 // The machine's registry views to list: the 64-bit and the 32-bit one on
 // 64-bit Windows (the 32-bit view is reached through its Wow6432Node path in

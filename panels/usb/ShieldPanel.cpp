@@ -1,6 +1,7 @@
 #include "panels/usb/ShieldPanel.h"
 
 #include "drives/DrivesRes.h"
+#include "drives/ShortcutFile.h"
 #include "drives/Shortcuts.h"
 #include "drives/ThreatRules.h"
 #include "framework/MessageBox.h"

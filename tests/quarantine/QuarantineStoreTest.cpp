@@ -554,56 +554,6 @@ TEST_F(QuarantineStoreTest, ListsOnlyTwFilesWithAHeader)
               listed);
 }
 
-TEST(GetFileNamePart, TextAfterTheLastBackslash)
-{
-    const struct {
-        std::string path;
-        bool ok;
-        std::string name;
-    } cases[] = {
-        {"E:\\autorun.inf", true, "autorun.inf"},
-        {"E:\\dir\\sub\\run.exe", true, "run.exe"},
-        {"E:\\dir\\", true, ""},
-        {"autorun.inf", false, ""},
-        {"", false, ""},
-        {"E:/dir/run.exe", false, ""},
-        {"E:\\" + std::string(255, 'n'), true, std::string(255, 'n')},
-        {"E:\\" + std::string(256, 'n'), false, ""},
-    };
-    for (const auto& c : cases) {
-        char name[QuarantinePathLength] = "untouched";
-        EXPECT_EQ(c.ok, GetFileNamePart(c.path.c_str(), name)) << c.path;
-        EXPECT_EQ(c.ok ? c.name : "untouched", name) << c.path;
-    }
-}
-
-TEST(MakeQuarantinePath, NumberedFreeNames)
-{
-    const std::string folder = "C:\\Tools\\quarantine\\";
-    const struct {
-        std::string name;
-        unsigned number;
-        bool ok;
-        std::string path;
-    } cases[] = {
-        {"autorun.inf", 1, true, folder + "autorun.inf.tw"},
-        {"autorun.inf", 2, true, folder + "autorun.inf(2).tw"},
-        {"autorun.inf", 10, true, folder + "autorun.inf(10).tw"},
-        {"autorun.inf", 0, false, ""},
-        {std::string(255 - folder.size() - 3, 'n'), 1, true, folder + std::string(255 - folder.size() - 3, 'n') + ".tw"},
-        {std::string(255 - folder.size() - 2, 'n'), 1, false, ""},
-        {std::string(255 - folder.size() - 6, 'n'), 2, true,
-         folder + std::string(255 - folder.size() - 6, 'n') + "(2).tw"},
-        {std::string(255 - folder.size() - 6, 'n'), 10, false, ""},
-    };
-    for (const auto& c : cases) {
-        char path[QuarantinePathLength] = "untouched";
-        EXPECT_EQ(c.ok, MakeQuarantinePath(folder.c_str(), c.name.c_str(), c.number, path))
-            << c.name.size() << " characters, number " << c.number;
-        EXPECT_EQ(c.ok ? c.path : "untouched", path) << c.name.size() << " characters, number " << c.number;
-    }
-}
-
 TEST_F(QuarantineStoreTest, QuarantineFolderIsCreatedOnceAndThenReused)
 {
     char folder[QuarantinePathLength] = {};
@@ -646,48 +596,6 @@ TEST(GetProgramFolder, FolderOfTheRunningProgram)
 } // namespace
 
 namespace {
-
-struct RuleCase {
-    const char* text;
-    bool accepted;
-};
-
-TEST(RestoreRules, OriginsAndDesktopNames)
-{
-    const RuleCase origins[] = {
-        {"E:\\autorun.inf", true},
-        {"e:\\docs\\run.bat", true},
-        {"E:\\a..b\\c.bat", true},
-        {"E:\\...\\c.bat", true},
-        {"E:\\", true},
-        {"E:autorun.inf", false},
-        {"E:/autorun.inf", false},
-        {"E:\\docs/run.bat", false},
-        {"E:\\..\\run.bat", false},
-        {"E:\\docs\\..\\..\\Windows\\run.bat", false},
-        {"E:\\docs\\..", false},
-        {"E:\\do\x01cs\\run.bat", false},
-        {"E:\\run.bat\x7F", false},
-        {"\\\\server\\share\\run.bat", false},
-        {"\\\\?\\E:\\dots.\\run.bat", false},
-        {"relative\\run.bat", false},
-        {"1:\\run.bat", false},
-        {"", false},
-    };
-    for (const RuleCase& c : origins)
-        EXPECT_EQ(c.accepted, IsRestorableOrigin(c.text)) << "origin \"" << c.text << "\"";
-    EXPECT_FALSE(IsRestorableOrigin(nullptr));
-    EXPECT_TRUE(IsRestorableOrigin(("E:\\" + std::string(252, 'a')).c_str()));
-    EXPECT_FALSE(IsRestorableOrigin(("E:\\" + std::string(253, 'a')).c_str()));
-
-    const RuleCase names[] = {
-        {"autorun.inf", true}, {"a..b", true},   {"...", true},    {"", false},      {".", false},
-        {"..", false},         {"a\\b", false},  {"a/b", false},   {"a\nb", false},  {"\x1F", false},
-    };
-    for (const RuleCase& c : names)
-        EXPECT_EQ(c.accepted, IsPlainFileName(c.text)) << "name \"" << c.text << "\"";
-    EXPECT_FALSE(IsPlainFileName(nullptr));
-}
 
 struct ForgedCase {
     const char* name;

@@ -172,14 +172,6 @@ TEST_F(UpdateCheckTest, UpdateButtonWithoutUpdaterHidesTheDialog)
     EXPECT_FALSE(IsWindowVisible(dialog));
 }
 
-TEST(UpdaterCommandLineTest, QuotesTheUpdaterPath)
-{
-    EXPECT_EQ("\"C:\\Program Files\\Thumbfort\\Plugrenew.exe\" Plugwarden 5.0.0.80 "
-              "http://www.tarnwick.com/update/update.ini",
-              UpdaterCommandLine("C:\\Program Files\\Thumbfort\\", "5.0.0.80",
-                                 "http://www.tarnwick.com/update/update.ini"));
-}
-
 class LaunchUpdaterTest : public testing::Test {
 protected:
     void SetUp() override

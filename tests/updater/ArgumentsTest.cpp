@@ -1,8 +1,7 @@
 // The updater's pure rules: its arguments, the restart line and which FILE
-// values may be written.
-#include "support/TempFolder.h"
+// values may be written; built natively under the sanitizers as well.
 #include "updater/Arguments.h"
-#include "updater/Components.h"
+#include "updater/ComponentNames.h"
 
 #include <gtest/gtest.h>
 
@@ -71,55 +70,6 @@ TEST(LocalFileNameTest, TextAfterTheLastSlash)
     EXPECT_EQ("Plugwarden.exe", LocalFileName("Plugwarden.exe"));
     EXPECT_EQ("", LocalFileName("/update/files/"));
     EXPECT_EQ("..\\x.exe", LocalFileName("/update/..\\x.exe"));
-}
-
-class ComponentListTest : public testing::Test {
-protected:
-    ComponentListResult Read(const std::string& entries, std::vector<Component>* list, std::string* offending)
-    {
-        EXPECT_TRUE(WriteTestFile(m_folder / "update.ini", "[Plugwarden]\r\n" + entries));
-        return ReadComponentList(m_folder / "update.ini", "Plugwarden", list, offending);
-    }
-    TempFolder m_folder;
-};
-
-TEST_F(ComponentListTest, EndsAtTheFirstMissingKeyWithTheirChecksums)
-{
-    std::vector<Component> list;
-    std::string offending;
-    const std::string hash(64, 'A');
-    ASSERT_EQ(ComponentListResult::Ready,
-              Read("FILE0=/u/Plugwarden.exe\r\nSHA256_0=" + hash + "\r\nFILE1=SkinLoad.dll\r\nFILE3=/u/never.txt\r\n",
-                   &list, &offending));
-    ASSERT_EQ(2u, list.size());
-    EXPECT_EQ("/u/Plugwarden.exe", list[0].object);
-    EXPECT_EQ("Plugwarden.exe", list[0].fileName);
-    EXPECT_EQ(hash, list[0].sha256);
-    EXPECT_EQ("SkinLoad.dll", list[1].fileName);
-    EXPECT_EQ("", list[1].sha256);
-}
-
-TEST_F(ComponentListTest, OneBadEntryRefusesTheWholeList)
-{
-    const struct {
-        std::string entries;
-        ComponentListResult result;
-        const char* offending;
-    } cases[] = {
-        {"FILE0=/u/ok.exe\r\nFILE1=/u/..\\..\\Windows\\evil.exe\r\n", ComponentListResult::NotPlainFileName,
-         "/u/..\\..\\Windows\\evil.exe"},
-        {"FILE0=/u/ok.exe\r\nFILE1=/u/update.ini\r\n", ComponentListResult::NotPlainFileName, "/u/update.ini"},
-        {"FILE0=/u/\r\n", ComponentListResult::NotPlainFileName, "/u/"},
-        {"FILE0=/u/NUL.exe\r\n", ComponentListResult::NotPlainFileName, "/u/NUL.exe"},
-        {"FILE0=/u/ok.exe\r\nSHA256_0=1234\r\n", ComponentListResult::BadChecksumText, "/u/ok.exe"},
-    };
-    for (const auto& c : cases) {
-        std::vector<Component> list;
-        std::string offending;
-        EXPECT_EQ(c.result, Read(c.entries, &list, &offending)) << c.entries;
-        EXPECT_EQ(c.offending, offending) << c.entries;
-        EXPECT_TRUE(list.empty()) << c.entries;
-    }
 }
 
 } // namespace
