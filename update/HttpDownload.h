@@ -3,6 +3,8 @@
 // exceptions: a file is put in place only when it arrived whole.
 #pragma once
 
+#include "update/DownloadRules.h"
+
 #include <windows.h>
 
 #include <wininet.h>
@@ -79,12 +81,5 @@ DownloadReport DownloadFile(HINTERNET connection, const InternetTimeouts& timeou
 // The suffix of a downloaded file until it replaces the old one.
 extern const char DownloadSuffix[];
 
-// 64 hexadecimal digits, either case.
-bool IsSha256Text(const std::string& text);
-// The announced length from a Content-Length text: decimal digits only and
-// no overflow; false otherwise.
-bool ParseContentLength(const std::string& text, ULONGLONG* length);
-// Percent of `length` received, 0..100; -1 when no length is known.
-int ProgressPercent(ULONGLONG received, ULONGLONG length);
 // The platform's text for a WinINet or system error code, without the line break.
 std::string InternetErrorText(DWORD error);
