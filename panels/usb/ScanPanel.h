@@ -4,6 +4,7 @@
 
 #include "controls/ImageButton.h"
 #include "framework/Dialog.h"
+#include "panels/StatusFont.h"
 
 #include <windows.h>
 
@@ -103,7 +104,7 @@ private:
 
     HWND m_list = nullptr;
     HWND m_animation = nullptr;
-    HFONT m_statusFont = nullptr;
+    CStatusFont m_statusFont;
     CImageButton m_scan;
     CImageButton m_stop;
     CImageButton m_delete;
