@@ -41,16 +41,6 @@ private:
 
 } // namespace
 
-std::vector<std::string> UsbDriveRoots()
-{
-    DriveLetterList letters = {};
-    const size_t count = GetUsbDriveLetters(letters);
-    std::vector<std::string> roots;
-    for (size_t i = 0; i < count; ++i)
-        roots.push_back(std::string(1, static_cast<char>(letters[i])) + ":\\");
-    return roots;
-}
-
 CScanPanel::CScanPanel() : CDialog(IDD_SCAN_PANEL), m_rootSource(UsbDriveRoots) {}
 
 CScanPanel::~CScanPanel()

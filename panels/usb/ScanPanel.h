@@ -24,9 +24,6 @@ constexpr UINT WM_STOP_SCAN = WM_APP + 0x100;
 // The roots ("E:\\") a scan walks, asked for on the scan's worker thread.
 using ScanRootSource = std::function<std::vector<std::string>()>;
 
-// The roots of the USB drives attached now.
-std::vector<std::string> UsbDriveRoots();
-
 class CScanPanel : public CDialog {
 public:
     CScanPanel();
