@@ -2,6 +2,7 @@
 // uninstalls through the uninstaller's window as a user would: the program
 // quits on seeing it, and the quarantine folder stays. The installer's path
 // comes in THUMBFORT_INSTALLER; the tests run in order and share the prefix.
+#include "support/Programs.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -323,15 +324,11 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
                                              &key, nullptr));
     RegSetValueExA(key, "autorun", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
     RegCloseKey(key);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION program = {};
     // Under Wine the process shield would bring the window forward on the
     // system folder's own services a few seconds after start.
     SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
-    std::string programLine = "\"" + Installed("Plugwarden.exe") + "\"";
-    ASSERT_TRUE(CreateProcessA(nullptr, &programLine[0], nullptr, nullptr, FALSE, 0, nullptr, InstallFolder, &startup,
-                               &program));
+    ASSERT_TRUE(StartProgram(Installed("Plugwarden.exe"), "", InstallFolder, &program));
     CloseHandle(program.hThread);
     Process programEnder{program.hProcess};
     ASSERT_NE(nullptr, WaitForWindow(program.dwProcessId, MainWindowTitle, false)) << "Plugwarden did not start";
