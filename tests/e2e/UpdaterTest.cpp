@@ -98,6 +98,24 @@ void Press(HWND dialog, int id)
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+// Presses Next, and Update once the button offers it; returns what the button
+// showed last.
+std::string PressNextThenUpdate(HWND dialog)
+{
+    Press(dialog, IDOK);
+    const std::string offered = WaitForText(dialog, IDOK, "Update");
+    if (offered == "Update")
+        Press(dialog, IDOK);
+    return offered;
+}
+
+// Cancels the updater's dialog; how the wait for its process ended.
+DWORD Cancel(HWND dialog, HANDLE updater)
+{
+    Press(dialog, IDCANCEL);
+    return WaitForSingleObject(updater, 15000);
+}
+
 class UpdaterTest : public testing::Test {
 protected:
     void SetUp() override
@@ -232,9 +250,7 @@ TEST_F(UpdaterTest, RefusesAHostileFileNameAndWritesNothing)
     HANDLE updater = nullptr;
     HWND dialog = StartUpdaterWindow(&updater);
     ASSERT_NE(nullptr, dialog);
-    Press(dialog, IDOK);
-    ASSERT_EQ("Update", WaitForText(dialog, IDOK, "Update"));
-    Press(dialog, IDOK);
+    ASSERT_EQ("Update", PressNextThenUpdate(dialog));
     const std::string refused = "/update/..\\..\\evil.exe is not a plain file name";
     EXPECT_EQ(refused, WaitForText(dialog, StatusControl, refused));
     EXPECT_EQ("Update", Text(GetDlgItem(dialog, IDOK)));
@@ -243,8 +259,7 @@ TEST_F(UpdaterTest, RefusesAHostileFileNameAndWritesNothing)
     EXPECT_EQ(0, m_server.RequestCount("/update/..\\..\\evil.exe"));
     EXPECT_FALSE(Exists(m_base / "evil.exe"));
     EXPECT_TRUE(Exists(m_program + "update.ini")) << "kept for another try";
-    Press(dialog, IDCANCEL);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
 }
 
 TEST_F(UpdaterTest, AFileInUseKeepsTheUpdateOpen)
@@ -262,9 +277,7 @@ TEST_F(UpdaterTest, AFileInUseKeepsTheUpdateOpen)
     HANDLE updater = nullptr;
     HWND dialog = StartUpdaterWindow(&updater);
     ASSERT_NE(nullptr, dialog);
-    Press(dialog, IDOK);
-    ASSERT_EQ("Update", WaitForText(dialog, IDOK, "Update"));
-    Press(dialog, IDOK);
+    ASSERT_EQ("Update", PressNextThenUpdate(dialog));
     const std::string left = "Update not completed: 1 file(s) still wait as .upg";
     EXPECT_EQ(left, WaitForText(dialog, StatusControl, left));
     CloseHandle(inUse);
@@ -281,8 +294,7 @@ TEST_F(UpdaterTest, AFileInUseKeepsTheUpdateOpen)
     EXPECT_EQ("Update completed", WaitForText(dialog, StatusControl, "Update completed"));
     EXPECT_EQ("new skin", FileContent(m_program + "SkinLoad.dll"));
     EXPECT_FALSE(Exists(m_program + "SkinLoad.dll.upg"));
-    Press(dialog, IDCANCEL);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
 }
 
 TEST_F(UpdaterTest, ErrorPageIsNotTheLatestVersion)
@@ -295,8 +307,7 @@ TEST_F(UpdaterTest, ErrorPageIsNotTheLatestVersion)
     EXPECT_EQ("Connecting to server failed", WaitForText(dialog, StatusControl, "Connecting to server failed"));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK))) << "Next may be pressed again";
     EXPECT_EQ("Next", Text(GetDlgItem(dialog, IDOK)));
-    Press(dialog, IDCANCEL);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
 }
 
 TEST_F(UpdaterTest, TwoArgumentsShowTheUsageAndStartNothing)
