@@ -37,34 +37,18 @@ std::string Text(HWND window)
     return text;
 }
 
-struct Search {
-    std::string className;
-    std::string text;      // the window caption, or the message box text
-    bool messageBoxText;
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<Search*>(param);
-    char className[32] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (search->className != className || !IsWindowVisible(window))
-        return TRUE;
-    const std::string text = search->messageBoxText ? Text(GetDlgItem(window, 0xFFFF)) : Text(window);
-    if (text != search->text)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
+// A shown dialog with the caption `text`, or a shown message box with the text `text`.
 HWND WaitForWindow(const std::string& text, bool messageBoxText)
 {
+    const auto match = [&](HWND window) {
+        char className[32] = {};
+        GetClassNameA(window, className, sizeof className);
+        return std::string(className) == "#32770" && IsWindowVisible(window) &&
+               (messageBoxText ? Text(GetDlgItem(window, 0xFFFF)) : Text(window)) == text;
+    };
     for (int i = 0; i < 400; ++i) {
-        Search search = {"#32770", text, messageBoxText, nullptr};
-        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr)
-            return search.found;
+        if (HWND found = FindTopLevelWindow(match))
+            return found;
         Sleep(50);
     }
     return nullptr;

@@ -21,33 +21,18 @@ struct Started {
     HWND mainWindow = nullptr;
 };
 
-struct MessageBoxSearch {
-    DWORD processId;
-    std::string text;
-    HWND found;
-};
-
-BOOL CALLBACK MatchMessageBox(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<MessageBoxSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[16] = {};
-    GetClassNameA(window, className, sizeof className);
-    char text[256] = {};
-    GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
-    if (owner != search->processId || std::string(className) != "#32770" || search->text != text)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
 // The program's message box showing `text`, or null.
 HWND FindMessageBox(DWORD processId, const std::string& text)
 {
-    MessageBoxSearch search = {processId, text, nullptr};
-    EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindTopLevelWindow([&](HWND window) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        char shown[256] = {};
+        GetDlgItemTextA(window, 0xFFFF, shown, sizeof shown);
+        return owner == processId && std::string(className) == "#32770" && text == shown;
+    });
 }
 
 struct PanelControlSearch {
@@ -88,10 +73,8 @@ void PressKey(HWND control, WPARAM key)
 bool AnswerMessageBox(DWORD processId, const std::string& text, int button)
 {
     for (int i = 0; i < 300; ++i) {
-        MessageBoxSearch search = {processId, text, nullptr};
-        EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr) {
-            PostMessageA(search.found, WM_COMMAND, button, 0);
+        if (HWND box = FindMessageBox(processId, text)) {
+            PostMessageA(box, WM_COMMAND, button, 0);
             return true;
         }
         Sleep(50);

@@ -3,19 +3,14 @@
 namespace {
 
 struct WindowSearch {
-    DWORD processId;
-    const char* title;
+    const std::function<bool(HWND)>& match;
     HWND found;
 };
 
 BOOL CALLBACK MatchWindow(HWND window, LPARAM param)
 {
     auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char title[64] = {};
-    GetWindowTextA(window, title, sizeof title);
-    if (owner != search->processId || lstrcmpA(title, search->title) != 0)
+    if (!search->match(window))
         return TRUE;
     search->found = window;
     return FALSE;
@@ -47,11 +42,22 @@ bool StartProgram(const std::string& exe, const std::string& arguments, const ch
     return true;
 }
 
-HWND FindWindowOf(DWORD processId, const char* title)
+HWND FindTopLevelWindow(const std::function<bool(HWND)>& match)
 {
-    WindowSearch search = {processId, title, nullptr};
+    WindowSearch search = {match, nullptr};
     EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+HWND FindWindowOf(DWORD processId, const char* title)
+{
+    return FindTopLevelWindow([&](HWND window) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        char text[64] = {};
+        GetWindowTextA(window, text, sizeof text);
+        return owner == processId && lstrcmpA(text, title) == 0;
+    });
 }
 
 double NowMs()

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // A path of the build (a Unix path) as the Windows programs see it: Z: is the
@@ -16,6 +17,9 @@ std::string BuildPath(const char* unixPath);
 // start; otherwise both handles are the caller's to close.
 bool StartProgram(const std::string& exe, const std::string& arguments, const char* folder,
                   PROCESS_INFORMATION* process);
+
+// The first top-level window for which `match` is true; null when none is.
+HWND FindTopLevelWindow(const std::function<bool(HWND)>& match);
 
 // The top-level window of process `processId` titled exactly `title`; null
 // when it has none (yet).
