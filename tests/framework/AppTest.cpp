@@ -84,6 +84,14 @@ struct AnswererGuard {
     }
 };
 
+// A thread procedure of its own: a lambda has not the calling convention of
+// one in the 32-bit build.
+DWORD WINAPI AskStillThere(void*)
+{
+    answererCall.answer = AppMessageBox("Still there?");
+    return 0;
+}
+
 TEST(AppMessageBox, AnswererReplacedWhileAWorkerAsksStaysAlive)
 {
     answererCall = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr), 0, 0, 0, 0};
@@ -98,13 +106,7 @@ TEST(AppMessageBox, AnswererReplacedWhileAWorkerAsksStaysAlive)
         return IDOK;
     });
     guard.reset();
-    HANDLE worker = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            answererCall.answer = AppMessageBox("Still there?");
-            return 0;
-        },
-        nullptr, 0, nullptr);
+    HANDLE worker = CreateThread(nullptr, 0, AskStillThere, nullptr, 0, nullptr);
     ASSERT_NE(nullptr, worker);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(answererCall.inside, 10000));
     SetMessageBoxAnswerer([](const std::string&, UINT) { return IDCANCEL; });
