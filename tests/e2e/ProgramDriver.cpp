@@ -1,5 +1,7 @@
 #include "ProgramDriver.h"
 
+#include <dbt.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -216,10 +218,10 @@ void RestoreAndSettle(HWND main)
     SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
 }
 
-HWND StartAndWaitForMainWindow(RunningProgram& program, const std::string& exe)
+HWND StartAndWaitForMainWindow(DrivenProgram& program, const std::string& exe, std::vector<std::string>* problems)
 {
     if (!program.Started()) {
-        ADD_FAILURE() << "CreateProcess failed for " << exe << ": error " << GetLastError();
+        problems->push_back("CreateProcess failed for " + exe + ": error " + std::to_string(GetLastError()));
         return nullptr;
     }
     HWND main = nullptr;
@@ -227,12 +229,13 @@ HWND StartAndWaitForMainWindow(RunningProgram& program, const std::string& exe)
     if (asksAutorun)
         RegDeleteKeyValueA(HKEY_CURRENT_USER, PoliciesExplorerKey, "NoDriveTypeAutoRun");
     if (!program.WaitUntil([&] { return (main = program.MainWindow()) != nullptr; })) {
-        ADD_FAILURE() << "no top-level dialog titled \"" << MainWindowTitle << "\" within " << StepTimeoutMs
-                      << " ms; process alive: " << program.Alive() << "; message boxes answered:"
-                      << program.AnsweredList();
+        problems->push_back(std::string("no top-level dialog titled \"") + MainWindowTitle + "\" within " +
+                            std::to_string(StepTimeoutMs) + " ms; process alive: " + std::to_string(program.Alive()) +
+                            "; message boxes answered:" + program.AnsweredList());
         return nullptr;
     }
-    EXPECT_NE(nullptr, GetPropA(main, AppName)) << "the main window carries no property \"" << AppName << "\"";
+    if (GetPropA(main, AppName) == nullptr)
+        problems->push_back(std::string("the main window carries no property \"") + AppName + "\"");
     // The window may be found while it is still being created, hidden.
     // Start-up shows it (the drives are inspected) and then hides it with
     // the close command it posted itself: only hidden after shown means
@@ -242,18 +245,50 @@ HWND StartAndWaitForMainWindow(RunningProgram& program, const std::string& exe)
         program.AnswerMessageBoxes();
         Sleep(1);
     }
-    EXPECT_TRUE(program.WaitUntil([&] { return !IsWindowVisible(main); }))
-        << "start-up did not hide the main window into the notification area";
+    if (!program.WaitUntil([&] { return !IsWindowVisible(main); }))
+        problems->push_back("start-up did not hide the main window into the notification area");
     if (asksAutorun) {
         const auto& answered = program.Answered();
-        EXPECT_NE(answered.end(), std::find(answered.begin(), answered.end(), AskDisableAutorun))
-            << "the first start did not ask about USB autorun; message boxes answered:" << program.AnsweredList();
-        EXPECT_TRUE(AutorunSettingPresent()) << "the autorun question was not recorded in the settings";
+        if (std::find(answered.begin(), answered.end(), AskDisableAutorun) == answered.end())
+            problems->push_back("the first start did not ask about USB autorun; message boxes answered:" +
+                                program.AnsweredList());
+        if (!AutorunSettingPresent())
+            problems->push_back("the autorun question was not recorded in the settings");
         DWORD policy = 0;
         DWORD length = sizeof policy;
-        EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, PoliciesExplorerKey, "NoDriveTypeAutoRun",
-                                              RRF_RT_REG_DWORD, nullptr, &policy, &length))
-            << "answering OK to the autorun question wrote no NoDriveTypeAutoRun policy";
+        if (RegGetValueA(HKEY_CURRENT_USER, PoliciesExplorerKey, "NoDriveTypeAutoRun", RRF_RT_REG_DWORD, nullptr,
+                         &policy, &length) != ERROR_SUCCESS)
+            problems->push_back("answering OK to the autorun question wrote no NoDriveTypeAutoRun policy");
     }
     return main;
+}
+
+HWND PanelWith(HWND main, int control, const char* className)
+{
+    for (HWND panel : PanelsOf(main)) {
+        HWND item = GetDlgItem(panel, control);
+        if (item != nullptr && ClassOf(item) == className)
+            return panel;
+    }
+    return nullptr;
+}
+
+std::vector<Row> ReadRows(const DrivenProgram& program, HWND panel, int list)
+{
+    std::vector<Row> rows;
+    RemoteListView view(program.Process(), GetDlgItem(panel, list));
+    view.Read(&rows);
+    return rows;
+}
+
+bool SendDeviceArrival(HWND main, const std::string& letters)
+{
+    DEV_BROADCAST_VOLUME volume = {};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    for (char letter : letters)
+        volume.dbcv_unitmask |= 1u << (letter - 'A');
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume),
+                               SMTO_NORMAL, StepTimeoutMs, &result) != 0;
 }

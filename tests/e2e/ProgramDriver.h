@@ -1,11 +1,11 @@
 // Drives the real main program from a second process, as a user would: starts
 // it, finds its windows and panels, answers its message boxes from a table,
-// reads its list views and takes pictures. Every wait is bounded.
+// reads its list views and takes pictures. Every wait is bounded. Results are
+// plain values, no test framework: the end-to-end tests (ProgramTest.h) and
+// the demo program both drive the program with it.
 #pragma once
 
 #include "support/Programs.h"
-
-#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -47,21 +47,20 @@ std::vector<MessageBoxSeen> MessageBoxesOf(DWORD processId);
 void PressButton(HWND dialog, int id);
 
 // One started copy of the program. Message boxes it shows are answered from a
-// table of expected texts; any other box is recorded, answered with Cancel
-// (or OK when it has none) so that the program goes on, and fails the test.
-class RunningProgram {
+// table of expected texts; any other box is recorded (Unexpected()) and
+// answered with Cancel (or OK when it has none) so that the program goes on.
+// The copy still running when this ends is ended.
+class DrivenProgram {
 public:
-    explicit RunningProgram(const std::string& exe)
+    explicit DrivenProgram(const std::string& exe)
     {
         std::string folder = exe.substr(0, exe.find_last_of('\\') + 1);
         if (StartProgram(exe, "", folder.c_str(), &m_info))
             CloseHandle(m_info.hThread);
         Answer(AskDisableAutorun, IDOK);
     }
-    ~RunningProgram()
+    ~DrivenProgram()
     {
-        for (const std::string& box : m_unexpected)
-            ADD_FAILURE() << "unexpected message box " << box;
         if (m_info.hProcess == nullptr)
             return;
         if (Alive()) {
@@ -70,8 +69,8 @@ public:
         }
         CloseHandle(m_info.hProcess);
     }
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
+    DrivenProgram(const DrivenProgram&) = delete;
+    DrivenProgram& operator=(const DrivenProgram&) = delete;
 
     bool Started() const { return m_info.hProcess != nullptr; }
     HANDLE Process() const { return m_info.hProcess; }
@@ -100,6 +99,8 @@ public:
     }
 
     const std::vector<std::string>& Answered() const { return m_answered; }
+    // The boxes no answer was given for, as "text" (caption "caption").
+    const std::vector<std::string>& Unexpected() const { return m_unexpected; }
     std::string AnsweredList() const
     {
         std::string list;
@@ -243,4 +244,17 @@ void RestoreAndSettle(HWND main);
 
 // Starts nothing: waits until `program`'s main window exists and start-up has
 // hidden it again (answering the one-time autorun question on a first start).
-HWND StartAndWaitForMainWindow(RunningProgram& program, const std::string& exe);
+// Null when there is no main window; what went wrong on the way, fatal or
+// not, is added to `problems`.
+HWND StartAndWaitForMainWindow(DrivenProgram& program, const std::string& exe, std::vector<std::string>* problems);
+
+// The panel that holds `control` as a window of class `className` (panels
+// reuse control numbers for other kinds of control).
+HWND PanelWith(HWND main, int control, const char* className);
+
+// The rows of the list view `list` of `panel`; empty when it cannot be read.
+std::vector<Row> ReadRows(const DrivenProgram& program, HWND panel, int list);
+
+// A device arrival as the system sends it for new volumes on the drives of
+// `letters` ("RS").
+bool SendDeviceArrival(HWND main, const std::string& letters);

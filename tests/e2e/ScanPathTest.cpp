@@ -4,7 +4,7 @@
 // Runs inside the prefix that scan-path-test prepares: removable drive T:
 // with a bulk tree and a link back to its root made from the Linux side, and a
 // fresh program folder. The prefix's Desktop is a folder of its own.
-#include "ProgramDriver.h"
+#include "ProgramTest.h"
 #include "panels/usb/ScanPanelRes.h"
 #include "quarantine/QuarantinePanelRes.h"
 #include "shell/ShellRes.h"
@@ -86,28 +86,9 @@ std::set<std::string> ExpectedThreats()
     return threats;
 }
 
-// The panel that holds `control` as a window of class `className`.
-HWND PanelWith(HWND main, int control, const char* className)
-{
-    for (HWND panel : PanelsOf(main)) {
-        HWND item = GetDlgItem(panel, control);
-        if (item != nullptr && ClassOf(item) == className)
-            return panel;
-    }
-    return nullptr;
-}
-
 bool Enabled(HWND panel, int control)
 {
     return IsWindowEnabled(GetDlgItem(panel, control)) != FALSE;
-}
-
-std::vector<Row> ReadRows(const RunningProgram& program, HWND panel, int list)
-{
-    std::vector<Row> rows;
-    RemoteListView view(program.Process(), GetDlgItem(panel, list));
-    view.Read(&rows);
-    return rows;
 }
 
 // Sends a command whose handler returns at once (Scan, Stop, Refresh), so the

@@ -3,16 +3,15 @@
 // named with a no-break space, shortcuts named after the folders that run a
 // hidden script, an ordinary shortcut and the drive's own system folder.
 // Runs inside the prefix that shortcut-worm-test prepares (removable V:).
-#include "ProgramDriver.h"
-#include "support/Shortcut.h"
-#include "support/TempFolder.h"
+#include "ProgramTest.h"
+#include "Sticks.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <commctrl.h>
-#include <dbt.h>
 
 #include <map>
 #include <set>
@@ -28,7 +27,6 @@ const char AskShowHidden[] = "Shortcuts on this drive were hiding your files. Do
 const int ShieldList = 1015;
 const int ShieldDeleteAll = 1016;
 const DWORD HiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-const char WormArguments[] = "/c start wscript /e:VBScript ..\\x.vbe & start ";
 
 HWND ShieldPanelOf(HWND main)
 {
@@ -42,21 +40,7 @@ HWND ShieldPanelOf(HWND main)
 
 std::vector<Row> ReadShieldRows(const RunningProgram& program, HWND shield)
 {
-    std::vector<Row> rows;
-    RemoteListView list(program.Process(), GetDlgItem(shield, ShieldList));
-    list.Read(&rows);
-    return rows;
-}
-
-bool SendDeviceArrival(HWND main)
-{
-    DEV_BROADCAST_VOLUME volume = {};
-    volume.dbcv_size = sizeof volume;
-    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
-    volume.dbcv_unitmask = 1u << ('V' - 'A');
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutA(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume),
-                               SMTO_NORMAL, StepTimeoutMs, &result) != 0;
+    return ReadRows(program, shield, ShieldList);
 }
 
 // The root's entries and their attributes, by wide name.
@@ -91,23 +75,9 @@ TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
     SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
     ASSERT_TRUE(WaitForDriveType("V:\\", DRIVE_REMOVABLE)) << "drive V: was not set up: type " << GetDriveTypeA("V:\\");
 
-    for (const char* folder : {"V:\\Photos", "V:\\Work", "V:\\System Volume Information"})
-        ASSERT_TRUE(CreateDirectoryA(folder, nullptr)) << folder;
-    ASSERT_TRUE(CreateDirectoryW(L"V:\\\u00A0", nullptr));
-    const std::map<std::string, std::string> files = {
-        {"V:\\Photos\\beach.jpg", "jpeg bytes"},
-        {"V:\\Work\\plan.txt", "the plan"},
-        {"V:\\\xA0\\letter.txt", "dear friend"},
-        {"V:\\System Volume Information\\IndexerVolumeGuid", "{guid}"},
-    };
-    for (const auto& file : files)
-        ASSERT_TRUE(WriteTestFile(file.first, file.second)) << file.first;
-    ASSERT_TRUE(WriteTestFile("V:\\x.vbe", "#@~^encoded", FILE_ATTRIBUTE_HIDDEN));
-    for (const char* folder : {"V:\\Photos", "V:\\Work", "V:\\System Volume Information"})
-        ASSERT_TRUE(SetFileAttributesA(folder, HiddenSystem)) << folder;
-    ASSERT_TRUE(MakeShortcut("V:\\Photos.lnk", "C:\\windows\\system32\\cmd.exe", std::string(WormArguments) + "Photos"));
-    ASSERT_TRUE(MakeShortcut("V:\\Work.lnk", "C:\\windows\\system32\\cmd.exe", std::string(WormArguments) + "Work"));
-    ASSERT_TRUE(MakeShortcut("V:\\Notepad.lnk", "C:\\windows\\notepad.exe"));
+    std::map<std::string, std::string> files;
+    std::string failure;
+    ASSERT_TRUE(PlantShortcutWorm("V:\\", &files, &failure)) << failure;
     const std::map<std::wstring, DWORD> before = RootEntries();
     ASSERT_EQ(HiddenSystem, before.at(L"Photos") & HiddenSystem) << "hidden + system did not stick on V:";
 
@@ -116,7 +86,7 @@ TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
     ASSERT_NE(nullptr, main);
     HWND shield = ShieldPanelOf(main);
     ASSERT_NE(nullptr, shield);
-    ASSERT_TRUE(SendDeviceArrival(main));
+    ASSERT_TRUE(SendDeviceArrival(main, "V"));
     std::vector<Row> rows;
     ASSERT_TRUE(program.WaitUntil([&] {
         rows = ReadShieldRows(program, shield);

@@ -3,7 +3,8 @@
 // the quarantine, a second start, close and quit, and a picture of each panel.
 // Runs inside the prefix that usb-path-test prepares (drives R: and S:, a
 // fresh program folder); every wait is bounded so a hang only fails the test.
-#include "ProgramDriver.h"
+#include "ProgramTest.h"
+#include "Sticks.h"
 #include "support/HelperProcess.h"
 #include "support/TempFolder.h"
 
@@ -12,7 +13,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <dbt.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -45,16 +45,6 @@ const int ProcessStatus = 1056;
 const char ProcessWatchVariable[] = "PLUGWARDEN_PROCESS_WATCH_MS";
 const char ProcessWatchNever[] = "600000,600000";
 const UINT TrayIconId = 160;
-
-const char AutorunContent[] = "[autorun]\r\nopen=setup.exe\r\nicon=setup.exe,0\r\n";
-// Bytes across the whole range, so that a shift that wraps around shows.
-std::string SetupContent()
-{
-    std::string content = "MZ";
-    for (int i = 0; i < 600; ++i)
-        content += static_cast<char>(i % 256);
-    return content;
-}
 
 // Other panels use 1015 for other controls: the shield's is a list view.
 bool IsShieldPanel(HWND panel)
@@ -93,31 +83,14 @@ bool ShieldIsTheVisiblePanel(HWND main)
 
 std::vector<Row> ReadShieldRows(const RunningProgram& program, HWND main)
 {
-    std::vector<Row> rows;
     HWND shield = ShieldPanelOf(main);
-    if (shield == nullptr)
-        return rows;
-    RemoteListView list(program.Process(), GetDlgItem(shield, ShieldList));
-    list.Read(&rows);
-    return rows;
+    return shield != nullptr ? ReadRows(program, shield, ShieldList) : std::vector<Row>();
 }
 
 std::string ShieldStatusText(HWND main)
 {
     HWND shield = ShieldPanelOf(main);
     return shield != nullptr ? TextOf(GetDlgItem(shield, ShieldStatus)) : "<no shield panel>";
-}
-
-// A device arrival as the system sends it for a new volume on R: and S:.
-bool SendDeviceArrival(HWND main)
-{
-    DEV_BROADCAST_VOLUME volume = {};
-    volume.dbcv_size = sizeof volume;
-    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
-    volume.dbcv_unitmask = (1u << ('R' - 'A')) | (1u << ('S' - 'A'));
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutA(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume),
-                               SMTO_NORMAL, StepTimeoutMs, &result) != 0;
 }
 
 // Whether the notification area still holds the program's icon: modifying an
@@ -156,17 +129,8 @@ protected:
     // readme.txt; S: only a folder named AUTORUN.INF.
     void PrepareDrives()
     {
-        for (const char* name : {"R:\\autorun.inf", "R:\\setup.exe", "R:\\readme.txt"}) {
-            SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(name);
-        }
-        ASSERT_TRUE(WriteTestFile("R:\\autorun.inf", AutorunContent));
-        ASSERT_TRUE(WriteTestFile("R:\\setup.exe", SetupContent()));
-        ASSERT_TRUE(WriteTestFile("R:\\readme.txt", "Holiday pictures\r\n"));
-        ASSERT_TRUE(SetFileAttributesA("R:\\setup.exe", FILE_ATTRIBUTE_HIDDEN)) << GetLastError();
-        const DWORD attributes = GetFileAttributesA("R:\\setup.exe");
-        ASSERT_NE(0u, attributes & FILE_ATTRIBUTE_HIDDEN)
-            << "the hidden attribute did not stick on R:\\setup.exe: 0x" << std::hex << attributes;
+        std::string failure;
+        ASSERT_TRUE(PlantAutorunProgram("R:\\", &failure)) << failure;
         ASSERT_EQ(0u, GetFileAttributesA("R:\\autorun.inf") & FILE_ATTRIBUTE_HIDDEN);
         CreateDirectoryA("S:\\AUTORUN.INF", nullptr);
         const DWORD folder = GetFileAttributesA("S:\\AUTORUN.INF");
@@ -199,7 +163,7 @@ TEST_F(UsbPath, ArrivalListsRootThreatsAndDeleteAllQuarantinesThem)
                                << DescribePanels(main);
     HWND list = GetDlgItem(shield, ShieldList);
     const double sent = NowMs();
-    ASSERT_TRUE(SendDeviceArrival(main)) << "WM_DEVICECHANGE was not answered within " << StepTimeoutMs << " ms";
+    ASSERT_TRUE(SendDeviceArrival(main, "RS")) << "WM_DEVICECHANGE was not answered within " << StepTimeoutMs << " ms";
     const double returned = NowMs();
     double shown = 0;
     for (;;) {
