@@ -99,6 +99,16 @@ size_t GetUsbDriveLetters(DriveLetterList letters)
     return GetUsbDriveLetters(letters, Win32DrivePlatform());
 }
 
+std::vector<std::string> UsbDriveRoots()
+{
+    DriveLetterList letters = {};
+    const size_t count = GetUsbDriveLetters(letters);
+    std::vector<std::string> roots;
+    for (size_t i = 0; i < count; ++i)
+        roots.push_back(std::string(1, static_cast<char>(letters[i])) + ":\\");
+    return roots;
+}
+
 size_t GetUsbDriveLetters(DriveLetterList letters, const DrivePlatform& platform)
 {
     size_t count = 0;

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // Room of a drive letter list: the caller zero-fills it, the call writes at
 // most this many upper-case letters in ascending order and returns the count.
@@ -43,6 +45,8 @@ extern BYTE FixedDriveSnapshot[DriveLetterListLength];
 // Fills `letters` (zero-filled by the caller) and returns the count written.
 size_t GetUsbDriveLetters(DriveLetterList letters);
 size_t GetUsbDriveLetters(DriveLetterList letters, const DrivePlatform& platform);
+// The roots ("E:\\") of the USB drives attached now.
+std::vector<std::string> UsbDriveRoots();
 
 // Records the fixed drives in FixedDriveSnapshot. Called once, at start-up.
 void SnapshotFixedDrives();

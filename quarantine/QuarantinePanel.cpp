@@ -4,7 +4,9 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
+#include "panels/ReportList.h"
 #include "quarantine/QuarantinePanelRes.h"
 
 #include <commctrl.h>
@@ -34,34 +36,11 @@ BOOL CQuarantinePanel::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_list = GetDlgItem(IDC_QUARANTINE_LIST);
-    ListView_SetExtendedListViewStyle(m_list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    for (int i = 0; i < 2; ++i) {
-        std::string header = LoadResString(i == 0 ? IDS_QUARANTINE_COLUMN_ORIGIN : IDS_QUARANTINE_COLUMN_QUARANTINE);
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = 410;
-        column.pszText = &header[0];
-        SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-    }
-    const struct {
-        CImageButton* button;
-        UINT control;
-        UINT bitmap;
-        UINT tooltip;
-    } buttons[] = {
-        {&m_refresh, IDC_QUARANTINE_REFRESH, IDB_QUARANTINE_REFRESH, IDS_TIP_QUARANTINE_REFRESH},
-        {&m_restore, IDC_QUARANTINE_RESTORE, IDB_QUARANTINE_RESTORE, IDS_TIP_QUARANTINE_RESTORE},
-        {&m_empty, IDC_QUARANTINE_EMPTY, IDB_QUARANTINE_EMPTY, IDS_TIP_QUARANTINE_EMPTY},
-    };
-    for (const auto& b : buttons) {
-        b.button->SubclassDlgItem(b.control, *this);
-        b.button->AssignBitmaps(b.bitmap, PictureTransparentColour);
-        b.button->SetImagePlacement(ImageAbove);
-        b.button->SetBorderVisible(false);
-        b.button->SetHoverCursor(HandCursorResource);
-        b.button->SetTipText(LoadResString(b.tooltip), true);
-    }
+    SetUpReportList(m_list, {{IDS_QUARANTINE_COLUMN_ORIGIN, 410}, {IDS_QUARANTINE_COLUMN_QUARANTINE, 410}});
+    SetUpPanelButtons(*this,
+                      {{&m_refresh, IDC_QUARANTINE_REFRESH, IDB_QUARANTINE_REFRESH, IDS_TIP_QUARANTINE_REFRESH},
+                       {&m_restore, IDC_QUARANTINE_RESTORE, IDB_QUARANTINE_RESTORE, IDS_TIP_QUARANTINE_RESTORE},
+                       {&m_empty, IDC_QUARANTINE_EMPTY, IDB_QUARANTINE_EMPTY, IDS_TIP_QUARANTINE_EMPTY}});
     OnRefresh();
     return TRUE;
 }
@@ -94,11 +73,10 @@ void CQuarantinePanel::OnRefresh()
 void CQuarantinePanel::OnGetDisplayInfo(NMHDR* header, LRESULT*)
 {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
-        static_cast<size_t>(item.iItem) >= m_rows.size())
+    if (!AsksRowText(item, m_rows.size()))
         return;
     const QuarantineEntry& row = m_rows[item.iItem];
-    lstrcpynA(item.pszText, (item.iSubItem == 0 ? row.origin : row.path).c_str(), item.cchTextMax);
+    SetRowText(item, item.iSubItem == 0 ? row.origin : row.path);
 }
 
 int CQuarantinePanel::Restore(const std::string& quarantinePath) const

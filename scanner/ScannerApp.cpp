@@ -50,16 +50,6 @@ bool FullRoot(const std::string& root, std::string* full)
     return true;
 }
 
-std::vector<std::string> UsbDriveRoots()
-{
-    DriveLetterList letters = {};
-    const size_t count = GetUsbDriveLetters(letters);
-    std::vector<std::string> roots;
-    for (size_t i = 0; i < count; ++i)
-        roots.push_back(std::string(1, static_cast<char>(letters[i])) + ":\\");
-    return roots;
-}
-
 } // namespace
 
 int main(int argc, char** argv)

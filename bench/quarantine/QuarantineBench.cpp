@@ -3,6 +3,7 @@
 // before it deletes the source, so its baseline is CopyFileA followed by a
 // flush of the copy; the restore does not flush, so its baseline is CopyFileA.
 #include "quarantine/QuarantineStore.h"
+#include "support/Programs.h"
 
 #include <windows.h>
 
@@ -20,14 +21,7 @@ constexpr int Runs = 3;
 
 double Seconds()
 {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return NowMs() / 1000.0;
 }
 
 // Every byte value in order, interleaved with a pseudo-random stream, so that

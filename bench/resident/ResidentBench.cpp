@@ -11,6 +11,8 @@
 // Private memory is the process's commit charge (PagefileUsage: Wine fills
 // it from the process's resident anonymous memory and leaves PrivateUsage 0).
 // Both programs are the build's copies as shipped (see CMakeLists.txt).
+#include "support/Programs.h"
+
 #include <windows.h>
 
 #include <psapi.h>
@@ -28,16 +30,6 @@ const char MainWindowTitle[] = "Thumbfort - tarnwick";
 const char BareDialogTitle[] = "Bare dialog";
 constexpr UINT CommandQuit = 1062;
 const DWORD StartTimeoutMs = 30000;
-
-// A path of the build (a Unix path) as the Windows programs see it.
-std::string BuildPath(const char* unixPath)
-{
-    std::string path = std::string("Z:") + unixPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -132,25 +124,6 @@ double PrivateMegabytes(HANDLE process)
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
-struct WindowSearch {
-    DWORD processId;
-    const char* title;
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char title[64] = {};
-    GetWindowTextA(window, title, sizeof title);
-    if (owner != search->processId || lstrcmpA(title, search->title) != 0)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
 struct Program {
     Program(const char* programName, const char* windowTitle, std::string path)
         : name(programName), title(windowTitle), exe(std::move(path))
@@ -166,11 +139,7 @@ struct Program {
 
 bool Start(Program& program, const std::string& folder)
 {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    std::string commandLine = "\"" + program.exe + "\"";
-    return CreateProcessA(program.exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                          &startup, &program.process) != FALSE;
+    return StartProgram(program.exe, "", folder.c_str(), &program.process);
 }
 
 // Waits until the program's window exists and is hidden: the resident
@@ -178,11 +147,8 @@ bool Start(Program& program, const std::string& folder)
 bool WaitUntilIdle(Program& program)
 {
     for (DWORD waited = 0; waited < StartTimeoutMs; waited += 50) {
-        if (program.window == nullptr) {
-            WindowSearch search = {program.process.dwProcessId, program.title, nullptr};
-            EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-            program.window = search.found;
-        }
+        if (program.window == nullptr)
+            program.window = FindWindowOf(program.process.dwProcessId, program.title);
         if (program.unixPid.empty())
             program.unixPid = UnixProcessOf(program.exe);
         if (program.window != nullptr && !IsWindowVisible(program.window) && !program.unixPid.empty())

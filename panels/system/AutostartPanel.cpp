@@ -3,7 +3,9 @@
 #include "drives/DrivesRes.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
+#include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
+#include "panels/ReportList.h"
 #include "panels/system/AutostartPanelRes.h"
 
 #include <commctrl.h>
@@ -150,36 +152,11 @@ BOOL CAutostartPanel::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_list = GetDlgItem(IDC_AUTOSTART_LIST);
-    ListView_SetExtendedListViewStyle(m_list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    const struct {
-        UINT header;
-        int width;
-    } columns[] = {{IDS_AUTOSTART_COLUMN_APPLICATION, 120},
-                   {IDS_AUTOSTART_COLUMN_COMMAND, 400},
-                   {IDS_AUTOSTART_COLUMN_LOCATION, 300}};
-    for (int i = 0; i < 3; ++i) {
-        std::string header = LoadResString(columns[i].header);
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = columns[i].width;
-        column.pszText = &header[0];
-        SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-    }
-
-    const struct {
-        CImageButton* button;
-        UINT control;
-        UINT bitmap;
-    } buttons[] = {{&m_refresh, IDC_AUTOSTART_REFRESH, IDB_AUTOSTART_REFRESH},
-                   {&m_delete, IDC_AUTOSTART_DELETE, IDB_AUTOSTART_DELETE}};
-    for (const auto& entry : buttons) {
-        entry.button->SubclassDlgItem(entry.control, *this);
-        entry.button->AssignBitmaps(entry.bitmap, PictureTransparentColour);
-        entry.button->SetImagePlacement(ImageAbove);
-        entry.button->SetBorderVisible(false);
-        entry.button->SetHoverCursor(HandCursorResource);
-    }
+    SetUpReportList(m_list, {{IDS_AUTOSTART_COLUMN_APPLICATION, 120},
+                             {IDS_AUTOSTART_COLUMN_COMMAND, 400},
+                             {IDS_AUTOSTART_COLUMN_LOCATION, 300}});
+    SetUpPanelButtons(*this, {{&m_refresh, IDC_AUTOSTART_REFRESH, IDB_AUTOSTART_REFRESH},
+                              {&m_delete, IDC_AUTOSTART_DELETE, IDB_AUTOSTART_DELETE}});
     RefreshAutostartList();
     return TRUE;
 }
@@ -297,20 +274,15 @@ const std::string& CAutostartPanel::CellText(int row, int column) const
 void CAutostartPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
 {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
-        static_cast<size_t>(item.iItem) >= m_rows.size())
+    if (!AsksRowText(item, m_rows.size()))
         return;
-    lstrcpynA(item.pszText, CellText(item.iItem, item.iSubItem).c_str(), item.cchTextMax);
+    SetRowText(item, CellText(item.iItem, item.iSubItem));
 }
 
 void CAutostartPanel::OnGetDisplayInfoW(NMHDR* header, LRESULT*)
 {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
-        static_cast<size_t>(item.iItem) >= m_rows.size())
+    if (!AsksRowText(item, m_rows.size()))
         return;
-    const int written = MultiByteToWideChar(CP_ACP, 0, CellText(item.iItem, item.iSubItem).c_str(), -1,
-                                            item.pszText, item.cchTextMax);
-    if (written == 0)
-        item.pszText[item.cchTextMax - 1] = L'\0';
+    SetRowText(item, CellText(item.iItem, item.iSubItem));
 }

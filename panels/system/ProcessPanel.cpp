@@ -4,7 +4,9 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
+#include "panels/ReportList.h"
 #include "panels/system/ProcessPanelRes.h"
 #include "quarantine/QuarantineStore.h"
 
@@ -64,8 +66,6 @@ CProcessPanel::CProcessPanel()
 CProcessPanel::~CProcessPanel()
 {
     StopWatch();
-    if (m_statusFont != nullptr)
-        DeleteObject(m_statusFont);
 }
 
 void CProcessPanel::SetProcessSource(std::shared_ptr<const ProcessSource> source)
@@ -93,30 +93,10 @@ BOOL CProcessPanel::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_list = GetDlgItem(IDC_PROCESS_LIST);
-    m_statusFont = CreateFontA(20, 10, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, "Arial");
-    SendDlgItemMessageA(*this, IDC_PROCESS_STATUS, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), TRUE);
-
-    ListView_SetExtendedListViewStyle(m_list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    const struct {
-        UINT header;
-        int width;
-    } columns[] = {{IDS_PROCESS_COLUMN_PROCESS, 200}, {IDS_PROCESS_COLUMN_SECURITY, 120}, {IDS_PROCESS_COLUMN_PATH, 500}};
-    for (int i = 0; i < 3; ++i) {
-        std::string header = LoadResString(columns[i].header);
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = columns[i].width;
-        column.pszText = &header[0];
-        SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-    }
-
-    m_delete.SubclassDlgItem(IDC_PROCESS_DELETE, *this);
-    m_delete.AssignBitmaps(IDB_PROCESS_DELETE, PictureTransparentColour);
-    m_delete.SetImagePlacement(ImageAbove);
-    m_delete.SetBorderVisible(false);
-    m_delete.SetHoverCursor(HandCursorResource);
+    m_statusFont.Apply(*this, IDC_PROCESS_STATUS);
+    SetUpReportList(m_list,
+                    {{IDS_PROCESS_COLUMN_PROCESS, 200}, {IDS_PROCESS_COLUMN_SECURITY, 120}, {IDS_PROCESS_COLUMN_PATH, 500}});
+    SetUpPanelButtons(*this, {{&m_delete, IDC_PROCESS_DELETE, IDB_PROCESS_DELETE}});
 
     // The list stays empty until the watcher's first pass.
     m_watch = std::make_shared<WatchShared>();
@@ -205,21 +185,17 @@ const std::string& CProcessPanel::CellText(const ProcessRow& row, int column)
 void CProcessPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
 {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
-        static_cast<size_t>(item.iItem) >= m_rows.size())
+    if (!AsksRowText(item, m_rows.size()))
         return;
-    lstrcpynA(item.pszText, CellText(m_rows[item.iItem], item.iSubItem).c_str(), item.cchTextMax);
+    SetRowText(item, CellText(m_rows[item.iItem], item.iSubItem));
 }
 
 void CProcessPanel::OnGetDisplayInfoW(NMHDR* header, LRESULT*)
 {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
-        static_cast<size_t>(item.iItem) >= m_rows.size())
+    if (!AsksRowText(item, m_rows.size()))
         return;
-    const std::string& text = CellText(m_rows[item.iItem], item.iSubItem);
-    if (MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, item.pszText, item.cchTextMax) == 0)
-        item.pszText[item.cchTextMax - 1] = L'\0';
+    SetRowText(item, CellText(m_rows[item.iItem], item.iSubItem));
 }
 
 void CProcessPanel::OnDelete()

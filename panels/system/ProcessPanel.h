@@ -3,6 +3,7 @@
 
 #include "controls/ImageButton.h"
 #include "framework/Dialog.h"
+#include "panels/StatusFont.h"
 #include "panels/system/ProcessVerdicts.h"
 
 #include <windows.h>
@@ -98,7 +99,7 @@ private:
     const std::string& Text(UINT id);
 
     HWND m_list = nullptr;
-    HFONT m_statusFont = nullptr;
+    CStatusFont m_statusFont;
     CImageButton m_delete;
     // The rows the list shows, with their process ids; only the UI thread touches them.
     std::vector<ProcessRow> m_rows;

@@ -3,6 +3,8 @@
 #include "drives/DrivesRes.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
+#include "panels/PanelButtons.h"
+#include "panels/ReportList.h"
 #include "panels/system/RepairPanelRes.h"
 #include "shell/PlugwardenDlg.h"
 
@@ -474,36 +476,9 @@ BOOL CRepairPanel::OnInitDialog()
     m_list = GetDlgItem(IDC_REPAIR_LIST);
     m_animation = GetDlgItem(IDC_REPAIR_ANIMATION);
 
-    const struct {
-        CImageButton* button;
-        UINT control;
-        UINT bitmap;
-        UINT tip;
-    } buttons[] = {{&m_repair, IDC_REPAIR_REGISTRY, IDB_REPAIR_REGISTRY, IDS_TIP_REPAIR_REGISTRY},
-                   {&m_cleanup, IDC_REPAIR_CLEANUP, IDB_REPAIR_CLEANUP, IDS_TIP_DISK_CLEANUP}};
-    for (const auto& entry : buttons) {
-        entry.button->SubclassDlgItem(entry.control, *this);
-        entry.button->AssignBitmaps(entry.bitmap, PictureTransparentColour);
-        entry.button->SetImagePlacement(ImageAbove);
-        entry.button->SetTipText(LoadResString(entry.tip), true);
-        entry.button->SetBorderVisible(false);
-        entry.button->SetHoverCursor(HandCursorResource);
-    }
-
-    ListView_SetExtendedListViewStyle(m_list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    const struct {
-        UINT header;
-        int width;
-    } columns[] = {{IDS_REPAIR_COLUMN_CONTENT, 500}, {IDS_REPAIR_COLUMN_STATE, 235}};
-    for (int i = 0; i < 2; ++i) {
-        std::string header = LoadResString(columns[i].header);
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = columns[i].width;
-        column.pszText = &header[0];
-        SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-    }
+    SetUpPanelButtons(*this, {{&m_repair, IDC_REPAIR_REGISTRY, IDB_REPAIR_REGISTRY, IDS_TIP_REPAIR_REGISTRY},
+                              {&m_cleanup, IDC_REPAIR_CLEANUP, IDB_REPAIR_CLEANUP, IDS_TIP_DISK_CLEANUP}});
+    SetUpReportList(m_list, {{IDS_REPAIR_COLUMN_CONTENT, 500}, {IDS_REPAIR_COLUMN_STATE, 235}});
     return TRUE;
 }
 
@@ -625,20 +600,15 @@ std::string CRepairPanel::CellText(int row, int column)
 void CRepairPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
 {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
-        static_cast<size_t>(item.iItem) >= m_rows.size())
+    if (!AsksRowText(item, m_rows.size()))
         return;
-    lstrcpynA(item.pszText, CellText(item.iItem, item.iSubItem).c_str(), item.cchTextMax);
+    SetRowText(item, CellText(item.iItem, item.iSubItem));
 }
 
 void CRepairPanel::OnGetDisplayInfoW(NMHDR* header, LRESULT*)
 {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
-        static_cast<size_t>(item.iItem) >= m_rows.size())
+    if (!AsksRowText(item, m_rows.size()))
         return;
-    const int written = MultiByteToWideChar(CP_ACP, 0, CellText(item.iItem, item.iSubItem).c_str(), -1,
-                                            item.pszText, item.cchTextMax);
-    if (written == 0)
-        item.pszText[item.cchTextMax - 1] = L'\0';
+    SetRowText(item, CellText(item.iItem, item.iSubItem));
 }

@@ -7,7 +7,9 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
+#include "panels/ReportList.h"
 #include "panels/usb/DriveWalk.h"
 #include "panels/usb/ScanPanelRes.h"
 #include "panels/usb/ShieldPanel.h"
@@ -39,24 +41,12 @@ private:
 
 } // namespace
 
-std::vector<std::string> UsbDriveRoots()
-{
-    DriveLetterList letters = {};
-    const size_t count = GetUsbDriveLetters(letters);
-    std::vector<std::string> roots;
-    for (size_t i = 0; i < count; ++i)
-        roots.push_back(std::string(1, static_cast<char>(letters[i])) + ":\\");
-    return roots;
-}
-
 CScanPanel::CScanPanel() : CDialog(IDD_SCAN_PANEL), m_rootSource(UsbDriveRoots) {}
 
 CScanPanel::~CScanPanel()
 {
     if (m_running)
         m_running->store(false);
-    if (m_statusFont != nullptr)
-        DeleteObject(m_statusFont);
 }
 
 // clang-format off
@@ -80,42 +70,13 @@ BOOL CScanPanel::OnInitDialog()
     CDialog::OnInitDialog();
     m_list = GetDlgItem(IDC_SCAN_LIST);
     m_animation = GetDlgItem(IDC_SCAN_ANIMATION);
-    m_statusFont = CreateFontA(20, 10, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, "Arial");
-    SendDlgItemMessageA(*this, IDC_SCAN_STATUS, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), TRUE);
+    m_statusFont.Apply(*this, IDC_SCAN_STATUS);
 
-    ListView_SetExtendedListViewStyle(m_list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    const struct {
-        UINT header;
-        int width;
-    } columns[] = {{IDS_SCAN_COLUMN_FILE, 600}, {IDS_SCAN_COLUMN_STATE, 135}};
-    for (int i = 0; i < 2; ++i) {
-        std::string header = LoadResString(columns[i].header);
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = columns[i].width;
-        column.pszText = &header[0];
-        SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-    }
-
-    const struct {
-        CImageButton* button;
-        UINT control;
-        UINT bitmap;
-    } buttons[] = {
-        {&m_scan, IDC_SCAN_START, IDB_SCAN_START},
-        {&m_stop, IDC_SCAN_STOP, IDB_SCAN_STOP},
-        {&m_delete, IDC_SCAN_DELETE, IDB_SCAN_DELETE},
-        {&m_deleteAll, IDC_SCAN_DELETE_ALL, IDB_SCAN_DELETE},
-    };
-    for (const auto& b : buttons) {
-        b.button->SubclassDlgItem(b.control, *this);
-        b.button->AssignBitmaps(b.bitmap, PictureTransparentColour);
-        b.button->SetImagePlacement(ImageAbove);
-        b.button->SetBorderVisible(false);
-        b.button->SetHoverCursor(HandCursorResource);
-    }
+    SetUpReportList(m_list, {{IDS_SCAN_COLUMN_FILE, 600}, {IDS_SCAN_COLUMN_STATE, 135}});
+    SetUpPanelButtons(*this, {{&m_scan, IDC_SCAN_START, IDB_SCAN_START},
+                              {&m_stop, IDC_SCAN_STOP, IDB_SCAN_STOP},
+                              {&m_delete, IDC_SCAN_DELETE, IDB_SCAN_DELETE},
+                              {&m_deleteAll, IDC_SCAN_DELETE_ALL, IDB_SCAN_DELETE}});
     UpdateButtons();
     return TRUE;
 }
@@ -283,12 +244,10 @@ const std::string& CScanPanel::StateText(UINT id)
 void CScanPanel::OnGetDisplayInfo(NMHDR* header, LRESULT*)
 {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
-        static_cast<size_t>(item.iItem) >= m_rows.size())
+    if (!AsksRowText(item, m_rows.size()))
         return;
     const ScanRow& row = m_rows[item.iItem];
-    const std::string& text = item.iSubItem == 0 ? row.path : StateText(row.state);
-    lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
+    SetRowText(item, item.iSubItem == 0 ? row.path : StateText(row.state));
 }
 
 void CScanPanel::OnDelete()

@@ -4,6 +4,7 @@
 
 #include "controls/ImageButton.h"
 #include "framework/Dialog.h"
+#include "panels/StatusFont.h"
 
 #include <windows.h>
 
@@ -22,9 +23,6 @@ constexpr UINT WM_STOP_SCAN = WM_APP + 0x100;
 
 // The roots ("E:\\") a scan walks, asked for on the scan's worker thread.
 using ScanRootSource = std::function<std::vector<std::string>()>;
-
-// The roots of the USB drives attached now.
-std::vector<std::string> UsbDriveRoots();
 
 class CScanPanel : public CDialog {
 public:
@@ -103,7 +101,7 @@ private:
 
     HWND m_list = nullptr;
     HWND m_animation = nullptr;
-    HFONT m_statusFont = nullptr;
+    CStatusFont m_statusFont;
     CImageButton m_scan;
     CImageButton m_stop;
     CImageButton m_delete;

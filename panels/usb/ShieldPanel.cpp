@@ -7,7 +7,9 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
+#include "panels/ReportList.h"
 #include "panels/usb/ShieldPanelRes.h"
 #include "quarantine/QuarantineStore.h"
 
@@ -149,11 +151,7 @@ UINT DeleteListedThreat(const std::string& path)
 
 CShieldPanel::CShieldPanel() : CDialog(IDD_SHIELD_PANEL) {}
 
-CShieldPanel::~CShieldPanel()
-{
-    if (m_statusFont != nullptr)
-        DeleteObject(m_statusFont);
-}
+CShieldPanel::~CShieldPanel() = default;
 
 // clang-format off
 BEGIN_MESSAGE_TABLE(CShieldPanel, CDialog)
@@ -170,32 +168,11 @@ BOOL CShieldPanel::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_list = GetDlgItem(IDC_SHIELD_LIST);
-    m_statusFont = CreateFontA(20, 10, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, "Arial");
-    SendDlgItemMessageA(*this, IDC_SHIELD_STATUS, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), TRUE);
+    m_statusFont.Apply(*this, IDC_SHIELD_STATUS);
 
-    ListView_SetExtendedListViewStyle(m_list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    const struct {
-        UINT header;
-        int width;
-    } columns[] = {{IDS_SHIELD_COLUMN_THREAT, 600}, {IDS_SHIELD_COLUMN_STATE, 135}};
-    for (int i = 0; i < 2; ++i) {
-        std::string header = LoadResString(columns[i].header);
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = columns[i].width;
-        column.pszText = &header[0];
-        SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-    }
-
-    for (CImageButton* button : {&m_delete, &m_deleteAll}) {
-        button->SubclassDlgItem(button == &m_delete ? IDC_SHIELD_DELETE : IDC_SHIELD_DELETE_ALL, *this);
-        button->AssignBitmaps(IDB_SHIELD_DELETE, PictureTransparentColour);
-        button->SetImagePlacement(ImageAbove);
-        button->SetBorderVisible(false);
-        button->SetHoverCursor(HandCursorResource);
-    }
+    SetUpReportList(m_list, {{IDS_SHIELD_COLUMN_THREAT, 600}, {IDS_SHIELD_COLUMN_STATE, 135}});
+    SetUpPanelButtons(*this, {{&m_delete, IDC_SHIELD_DELETE, IDB_SHIELD_DELETE},
+                              {&m_deleteAll, IDC_SHIELD_DELETE_ALL, IDB_SHIELD_DELETE}});
     m_picture.SubclassDlgItem(IDC_SHIELD_PICTURE, *this);
     m_picture.AssignBitmaps(IDB_SHIELD_PICTURE, PictureTransparentColour);
     m_picture.SetBorderVisible(false);
@@ -290,12 +267,10 @@ const std::string& CShieldPanel::StateText(UINT id)
 void CShieldPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
 {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.iItem < 0 ||
-        static_cast<size_t>(item.iItem) >= m_rows.size())
+    if (!AsksRowText(item, m_rows.size()))
         return;
     const ThreatRow& row = m_rows[item.iItem];
-    const std::string& text = item.iSubItem == 0 ? row.path : StateText(row.state);
-    lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
+    SetRowText(item, item.iSubItem == 0 ? row.path : StateText(row.state));
 }
 
 void CShieldPanel::EnableButtons(bool enable)

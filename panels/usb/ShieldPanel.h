@@ -4,6 +4,7 @@
 
 #include "controls/ImageButton.h"
 #include "framework/Dialog.h"
+#include "panels/StatusFont.h"
 
 #include <windows.h>
 
@@ -67,7 +68,7 @@ private:
     const std::string& StateText(UINT id);
 
     HWND m_list = nullptr;
-    HFONT m_statusFont = nullptr;
+    CStatusFont m_statusFont;
     CImageButton m_delete;
     CImageButton m_deleteAll;
     CImageButton m_picture;

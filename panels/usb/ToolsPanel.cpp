@@ -2,6 +2,7 @@
 
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
+#include "panels/PanelButtons.h"
 #include "panels/usb/Immunity.h"
 #include "panels/usb/ScanPanel.h"
 #include "panels/usb/ToolsPanelRes.h"
@@ -27,24 +28,11 @@ BOOL CToolsPanel::OnInitDialog()
     m_immunityHelp = LoadResString(IDS_IMMUNITY_HELP);
     m_removeHelp = LoadResString(IDS_REMOVE_HELP);
     CDialog::OnInitDialog();
-    const struct {
-        CImageButton* button;
-        UINT control;
-        UINT bitmap;
-        UINT tooltip;
-    } buttons[] = {
-        {&m_acquireImmunity, IDC_TOOLS_ACQUIRE_IMMUNITY, IDB_TOOLS_ACQUIRE_IMMUNITY, IDS_TIP_ACQUIRE_IMMUNITY},
-        {&m_cancelImmunity, IDC_TOOLS_CANCEL_IMMUNITY, IDB_TOOLS_CANCEL_IMMUNITY, IDS_TIP_CANCEL_IMMUNITY},
-        {&m_safelyRemove, IDC_TOOLS_SAFELY_REMOVE, IDB_TOOLS_SAFELY_REMOVE, IDS_TIP_SAFELY_REMOVE},
-    };
-    for (const auto& b : buttons) {
-        b.button->SubclassDlgItem(b.control, *this);
-        b.button->AssignBitmaps(b.bitmap, PictureTransparentColour);
-        b.button->SetImagePlacement(ImageAbove);
-        b.button->SetBorderVisible(false);
-        b.button->SetHoverCursor(HandCursorResource);
-        b.button->SetTipText(LoadResString(b.tooltip), true);
-    }
+    SetUpPanelButtons(
+        *this,
+        {{&m_acquireImmunity, IDC_TOOLS_ACQUIRE_IMMUNITY, IDB_TOOLS_ACQUIRE_IMMUNITY, IDS_TIP_ACQUIRE_IMMUNITY},
+         {&m_cancelImmunity, IDC_TOOLS_CANCEL_IMMUNITY, IDB_TOOLS_CANCEL_IMMUNITY, IDS_TIP_CANCEL_IMMUNITY},
+         {&m_safelyRemove, IDC_TOOLS_SAFELY_REMOVE, IDB_TOOLS_SAFELY_REMOVE, IDS_TIP_SAFELY_REMOVE}});
     return TRUE;
 }
 

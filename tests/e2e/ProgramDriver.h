@@ -5,6 +5,8 @@
 // the demo program both drive the program with it.
 #pragma once
 
+#include "support/Programs.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -44,8 +46,6 @@ std::vector<MessageBoxSeen> MessageBoxesOf(DWORD processId);
 
 void PressButton(HWND dialog, int id);
 
-double NowMs();
-
 // One started copy of the program. Message boxes it shows are answered from a
 // table of expected texts; any other box is recorded (Unexpected()) and
 // answered with Cancel (or OK when it has none) so that the program goes on.
@@ -55,14 +55,8 @@ public:
     explicit DrivenProgram(const std::string& exe)
     {
         std::string folder = exe.substr(0, exe.find_last_of('\\') + 1);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        std::string commandLine = "\"" + exe + "\"";
-        if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                           &startup, &m_info))
+        if (StartProgram(exe, "", folder.c_str(), &m_info))
             CloseHandle(m_info.hThread);
-        else
-            m_info = {};
         Answer(AskDisableAutorun, IDOK);
     }
     ~DrivenProgram()

@@ -4,6 +4,7 @@
 // The test server's Winsock must come before windows.h.
 #include "support/HttpTestServer.h"
 
+#include "support/Programs.h"
 #include "support/TempFolder.h"
 #include "update/LaunchUpdater.h"
 
@@ -16,15 +17,6 @@ namespace {
 const char UpdaterCaption[] = "Update product online";
 constexpr int StatusControl = 1012;
 constexpr int ComponentsControl = 1011;
-
-std::string BuildPath(const char* unixPath)
-{
-    std::string path = std::string("Z:") + unixPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 std::string FileContent(const std::string& path)
 {
@@ -45,34 +37,18 @@ std::string Text(HWND window)
     return text;
 }
 
-struct Search {
-    std::string className;
-    std::string text;      // the window caption, or the message box text
-    bool messageBoxText;
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<Search*>(param);
-    char className[32] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (search->className != className || !IsWindowVisible(window))
-        return TRUE;
-    const std::string text = search->messageBoxText ? Text(GetDlgItem(window, 0xFFFF)) : Text(window);
-    if (text != search->text)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
+// A shown dialog with the caption `text`, or a shown message box with the text `text`.
 HWND WaitForWindow(const std::string& text, bool messageBoxText)
 {
+    const auto match = [&](HWND window) {
+        char className[32] = {};
+        GetClassNameA(window, className, sizeof className);
+        return std::string(className) == "#32770" && IsWindowVisible(window) &&
+               (messageBoxText ? Text(GetDlgItem(window, 0xFFFF)) : Text(window)) == text;
+    };
     for (int i = 0; i < 400; ++i) {
-        Search search = {"#32770", text, messageBoxText, nullptr};
-        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr)
-            return search.found;
+        if (HWND found = FindTopLevelWindow(match))
+            return found;
         Sleep(50);
     }
     return nullptr;
@@ -106,6 +82,24 @@ void Press(HWND dialog, int id)
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+// Presses Next, and Update once the button offers it; returns what the button
+// showed last.
+std::string PressNextThenUpdate(HWND dialog)
+{
+    Press(dialog, IDOK);
+    const std::string offered = WaitForText(dialog, IDOK, "Update");
+    if (offered == "Update")
+        Press(dialog, IDOK);
+    return offered;
+}
+
+// Cancels the updater's dialog; how the wait for its process ended.
+DWORD Cancel(HWND dialog, HANDLE updater)
+{
+    Press(dialog, IDCANCEL);
+    return WaitForSingleObject(updater, 15000);
+}
+
 class UpdaterTest : public testing::Test {
 protected:
     void SetUp() override
@@ -131,23 +125,25 @@ protected:
         Sleep(300);
     }
 
-    HANDLE StartStub()
+    // Starts `exe` with `arguments` and keeps its process for TearDown.
+    HANDLE Start(const std::string& exe, const std::string& arguments)
     {
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
-        const std::string program = m_program + "Plugwarden.exe";
-        std::string commandLine = "\"" + program + "\" first";
-        if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process))
+        if (!StartProgram(exe, arguments, nullptr, &process))
             return nullptr;
         CloseHandle(process.hThread);
         m_processes.push_back(process.hProcess);
         return process.hProcess;
     }
-    // The updater's dialog and a handle to wait for its process.
-    HWND UpdaterWindow(HANDLE* process)
+    HANDLE StartStub() { return Start(m_program + "Plugwarden.exe", "first"); }
+    // Starts the updater as the main program does, for the served update.ini;
+    // its dialog, and a handle to wait for its process.
+    HWND StartUpdaterWindow(HANDLE* process)
     {
+        if (!StartUpdater(m_program, "5.0.0.80", m_server.Url("/update/update.ini"))) {
+            ADD_FAILURE() << "the updater did not start";
+            return nullptr;
+        }
         HWND dialog = WaitForWindow(UpdaterCaption, false);
         if (dialog == nullptr)
             return nullptr;
@@ -158,6 +154,15 @@ protected:
         return dialog;
     }
     std::string StartedLines() { return FileContent(m_program + "started.txt"); }
+    // What the stub has recorded once it is no longer `before`, or `before`
+    // after ten seconds.
+    std::string StartedLinesOtherThan(const std::string& before)
+    {
+        std::string started;
+        for (int i = 0; i < 200 && (started = StartedLines()) == before; ++i)
+            Sleep(50);
+        return started;
+    }
 
     HttpTestServer m_server;
     TempFolder m_base;
@@ -182,9 +187,8 @@ TEST_F(UpdaterTest, ReplacesComponentsAndRestartsTheProgram)
     ASSERT_TRUE(WriteTestFile(m_program + "stub-stay", ""));
     HANDLE running = StartStub();
     ASSERT_NE(nullptr, running);
-    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", m_server.Url("/update/update.ini")));
     HANDLE updater = nullptr;
-    HWND dialog = UpdaterWindow(&updater);
+    HWND dialog = StartUpdaterWindow(&updater);
     ASSERT_NE(nullptr, dialog);
     EXPECT_EQ("Plugwarden 5.0.0.80", ListLine(dialog)) << "the arguments arrived whole";
     EXPECT_EQ("Press the Next button to check for update", Text(GetDlgItem(dialog, StatusControl)));
@@ -216,10 +220,8 @@ TEST_F(UpdaterTest, ReplacesComponentsAndRestartsTheProgram)
     EXPECT_EQ(firstStart, StartedLines());
     Press(dialog, IDOK);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
-    std::string started;
-    for (int i = 0; i < 200 && (started = StartedLines()) == firstStart; ++i)
-        Sleep(50);
-    EXPECT_EQ(firstStart + "\"" + m_program + "Plugwarden.exe\"\n", started) << "restarted, path quoted";
+    EXPECT_EQ(firstStart + "\"" + m_program + "Plugwarden.exe\"\n", StartedLinesOtherThan(firstStart))
+        << "restarted, path quoted";
 }
 
 TEST_F(UpdaterTest, RefusesAHostileFileNameAndWritesNothing)
@@ -229,13 +231,10 @@ TEST_F(UpdaterTest, RefusesAHostileFileNameAndWritesNothing)
                                                  "FILE0=/update/files/readme.txt\r\n"
                                                  "FILE1=/update/..\\..\\evil.exe\r\n"));
     m_server.Serve("/update/files/readme.txt", HttpTestServer::Response(200, "new"));
-    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", m_server.Url("/update/update.ini")));
     HANDLE updater = nullptr;
-    HWND dialog = UpdaterWindow(&updater);
+    HWND dialog = StartUpdaterWindow(&updater);
     ASSERT_NE(nullptr, dialog);
-    Press(dialog, IDOK);
-    ASSERT_EQ("Update", WaitForText(dialog, IDOK, "Update"));
-    Press(dialog, IDOK);
+    ASSERT_EQ("Update", PressNextThenUpdate(dialog));
     const std::string refused = "/update/..\\..\\evil.exe is not a plain file name";
     EXPECT_EQ(refused, WaitForText(dialog, StatusControl, refused));
     EXPECT_EQ("Update", Text(GetDlgItem(dialog, IDOK)));
@@ -244,8 +243,7 @@ TEST_F(UpdaterTest, RefusesAHostileFileNameAndWritesNothing)
     EXPECT_EQ(0, m_server.RequestCount("/update/..\\..\\evil.exe"));
     EXPECT_FALSE(Exists(m_base / "evil.exe"));
     EXPECT_TRUE(Exists(m_program + "update.ini")) << "kept for another try";
-    Press(dialog, IDCANCEL);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
 }
 
 TEST_F(UpdaterTest, AFileInUseKeepsTheUpdateOpen)
@@ -260,13 +258,10 @@ TEST_F(UpdaterTest, AFileInUseKeepsTheUpdateOpen)
     HANDLE inUse = CreateFileA((m_program + "SkinLoad.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, inUse);
-    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", m_server.Url("/update/update.ini")));
     HANDLE updater = nullptr;
-    HWND dialog = UpdaterWindow(&updater);
+    HWND dialog = StartUpdaterWindow(&updater);
     ASSERT_NE(nullptr, dialog);
-    Press(dialog, IDOK);
-    ASSERT_EQ("Update", WaitForText(dialog, IDOK, "Update"));
-    Press(dialog, IDOK);
+    ASSERT_EQ("Update", PressNextThenUpdate(dialog));
     const std::string left = "Update not completed: 1 file(s) still wait as .upg";
     EXPECT_EQ(left, WaitForText(dialog, StatusControl, left));
     CloseHandle(inUse);
@@ -283,42 +278,32 @@ TEST_F(UpdaterTest, AFileInUseKeepsTheUpdateOpen)
     EXPECT_EQ("Update completed", WaitForText(dialog, StatusControl, "Update completed"));
     EXPECT_EQ("new skin", FileContent(m_program + "SkinLoad.dll"));
     EXPECT_FALSE(Exists(m_program + "SkinLoad.dll.upg"));
-    Press(dialog, IDCANCEL);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
 }
 
 TEST_F(UpdaterTest, ErrorPageIsNotTheLatestVersion)
 {
     m_server.Serve("/update/update.ini", HttpTestServer::Response(500, "<html>Server error</html>"));
-    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", m_server.Url("/update/update.ini")));
     HANDLE updater = nullptr;
-    HWND dialog = UpdaterWindow(&updater);
+    HWND dialog = StartUpdaterWindow(&updater);
     ASSERT_NE(nullptr, dialog);
     Press(dialog, IDOK);
     EXPECT_EQ("Connecting to server failed", WaitForText(dialog, StatusControl, "Connecting to server failed"));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK))) << "Next may be pressed again";
     EXPECT_EQ("Next", Text(GetDlgItem(dialog, IDOK)));
-    Press(dialog, IDCANCEL);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
 }
 
 TEST_F(UpdaterTest, TwoArgumentsShowTheUsageAndStartNothing)
 {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    const std::string updater = m_program + "Plugrenew.exe";
-    std::string commandLine = "\"" + updater + "\" Plugwarden 5.0.0.80";
-    ASSERT_TRUE(CreateProcessA(updater.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
-    CloseHandle(process.hThread);
-    m_processes.push_back(process.hProcess);
+    HANDLE updater = Start(m_program + "Plugrenew.exe", "Plugwarden 5.0.0.80");
+    ASSERT_NE(nullptr, updater);
     HWND usage = WaitForWindow("usage:Plugrenew.exe program version URL\r\n"
                                "Plugrenew.exe Plugwarden 3.0.0.0 http://www.tarnwick.com/update/update.ini",
                                true);
     ASSERT_NE(nullptr, usage);
     PostMessageA(usage, WM_COMMAND, IDOK, 0);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 15000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
     EXPECT_FALSE(Exists(m_program + "started.txt")) << "no restart: the window never existed";
 }
 
@@ -356,16 +341,9 @@ protected:
     // Starts the main program and sends it "Update Now"; returns its process.
     HANDLE StartAndUpdateNow()
     {
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process = {};
-        const std::string program = m_program + "Plugwarden.exe";
-        std::string commandLine = "\"" + program + "\"";
-        if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process))
+        HANDLE process = Start(m_program + "Plugwarden.exe", "");
+        if (process == nullptr)
             return nullptr;
-        CloseHandle(process.hThread);
-        m_processes.push_back(process.hProcess);
         HWND mainWindow = nullptr;
         for (int i = 0; i < 300 && mainWindow == nullptr; ++i) {
             Sleep(50);
@@ -379,7 +357,7 @@ protected:
         if (notice == nullptr)
             return nullptr;
         PostMessageA(notice, WM_COMMAND, IDOK, 0);
-        return process.hProcess;
+        return process;
     }
 
     static constexpr UINT CommandUpdateNow = 32776;
@@ -396,11 +374,8 @@ TEST_F(UpdateNowTest, StartsTheUpdaterQuotedAndEnds)
     HANDLE program = StartAndUpdateNow();
     ASSERT_NE(nullptr, program);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program, 15000)) << "the main program ends for the updater";
-    std::string started;
-    for (int i = 0; i < 200 && (started = StartedLines()) == "<missing>"; ++i)
-        Sleep(50);
     EXPECT_EQ("\"" + m_program + "Plugrenew.exe\" Plugwarden 5.0.0.80 http://www.tarnwick.com/update/update.ini\n",
-              started);
+              StartedLinesOtherThan("<missing>"));
 }
 
 TEST_F(UpdateNowTest, MissingUpdaterKeepsTheProgramRunning)

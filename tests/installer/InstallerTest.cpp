@@ -2,6 +2,7 @@
 // uninstalls through the uninstaller's window as a user would: the program
 // quits on seeing it, and the quarantine folder stays. The installer's path
 // comes in THUMBFORT_INSTALLER; the tests run in order and share the prefix.
+#include "support/Programs.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -142,40 +143,30 @@ std::string WindowText(HWND window)
     return text;
 }
 
-struct WindowSearch {
-    DWORD processId; // 0: any process
-    std::string title;
-    bool messageBox; // a message box (its text in `title`) or a dialog titled `title`
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM param)
+// A dialog of process `processId` (0: any process): a message box whose text
+// begins with `title`, or a window titled `title`.
+bool IsWindowSought(HWND window, DWORD processId, const std::string& title, bool messageBox)
 {
-    auto* search = reinterpret_cast<WindowSearch*>(param);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     char className[16] = {};
     GetClassNameA(window, className, sizeof className);
-    if ((search->processId != 0 && owner != search->processId) || std::string(className) != "#32770")
-        return TRUE;
+    if ((processId != 0 && owner != processId) || std::string(className) != "#32770")
+        return false;
     // Message boxes hold their text in control 0xFFFF.
     HWND boxText = GetDlgItem(window, 0xFFFF);
-    if (search->messageBox != (boxText != nullptr))
-        return TRUE;
-    const std::string text = search->messageBox ? WindowText(boxText) : WindowText(window);
-    if (text.compare(0, search->title.size(), search->title) != 0 || (!search->messageBox && text != search->title))
-        return TRUE;
-    search->found = window;
-    return FALSE;
+    if (messageBox != (boxText != nullptr))
+        return false;
+    const std::string text = messageBox ? WindowText(boxText) : WindowText(window);
+    return text.compare(0, title.size(), title) == 0 && (messageBox || text == title);
 }
 
 HWND WaitForWindow(DWORD processId, const std::string& title, bool messageBox, DWORD timeoutMs = 20000)
 {
+    const auto sought = [&](HWND window) { return IsWindowSought(window, processId, title, messageBox); };
     for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-        WindowSearch search = {processId, title, messageBox, nullptr};
-        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr)
-            return search.found;
+        if (HWND found = FindTopLevelWindow(sought))
+            return found;
         Sleep(50);
     }
     return nullptr;
@@ -323,15 +314,11 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
                                              &key, nullptr));
     RegSetValueExA(key, "autorun", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
     RegCloseKey(key);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION program = {};
     // Under Wine the process shield would bring the window forward on the
     // system folder's own services a few seconds after start.
     SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
-    std::string programLine = "\"" + Installed("Plugwarden.exe") + "\"";
-    ASSERT_TRUE(CreateProcessA(nullptr, &programLine[0], nullptr, nullptr, FALSE, 0, nullptr, InstallFolder, &startup,
-                               &program));
+    ASSERT_TRUE(StartProgram(Installed("Plugwarden.exe"), "", InstallFolder, &program));
     CloseHandle(program.hThread);
     Process programEnder{program.hProcess};
     ASSERT_NE(nullptr, WaitForWindow(program.dwProcessId, MainWindowTitle, false)) << "Plugwarden did not start";

@@ -1,5 +1,6 @@
 // The real Plugscan.exe on folders made here: its rules, its output, the
 // quarantine and its exit codes.
+#include "support/Programs.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,6 @@
 #include <sstream>
 
 namespace {
-
-std::string WinePath(const char* unixPath)
-{
-    std::string path = std::string("Z:") + unixPath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 std::string JsonEscaped(std::string text)
 {
@@ -57,7 +51,7 @@ protected:
         m_drive = m_base / "drive\\";
         ASSERT_TRUE(CreateDirectoryA(m_program.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA(m_drive.c_str(), nullptr));
-        ASSERT_TRUE(CopyFileA(WinePath(PLUGSCAN_EXE).c_str(), (m_program + "Plugscan.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(BuildPath(PLUGSCAN_EXE).c_str(), (m_program + "Plugscan.exe").c_str(), FALSE));
     }
     void TearDown() override
     {

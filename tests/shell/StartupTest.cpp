@@ -1,5 +1,6 @@
 // Runs the real Plugwarden.exe from a folder of its own: the skin engine's
 // three calls, and copies under different file names running side by side.
+#include "support/Programs.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,73 +16,23 @@ constexpr UINT CommandQuit = 1062;
 constexpr UINT TrayIconId = 160;
 const char MainWindowTitle[] = "Thumbfort - tarnwick";
 
-// A path of the build (a Unix path) as the Windows programs see it.
-std::string BuildPath(const char* unixPath)
-{
-    std::string path = std::string("Z:") + unixPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 struct Started {
     PROCESS_INFORMATION process = {};
     HWND mainWindow = nullptr;
 };
 
-struct MainWindowSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK MatchMainWindow(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<MainWindowSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char title[64] = {};
-    GetWindowTextA(window, title, sizeof title);
-    if (owner != search->processId || std::string(title) != MainWindowTitle)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-HWND FindMainWindow(DWORD processId)
-{
-    MainWindowSearch search = {processId, nullptr};
-    EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-struct MessageBoxSearch {
-    DWORD processId;
-    std::string text;
-    HWND found;
-};
-
-BOOL CALLBACK MatchMessageBox(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<MessageBoxSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[16] = {};
-    GetClassNameA(window, className, sizeof className);
-    char text[256] = {};
-    GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
-    if (owner != search->processId || std::string(className) != "#32770" || search->text != text)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
 // The program's message box showing `text`, or null.
 HWND FindMessageBox(DWORD processId, const std::string& text)
 {
-    MessageBoxSearch search = {processId, text, nullptr};
-    EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindTopLevelWindow([&](HWND window) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        char shown[256] = {};
+        GetDlgItemTextA(window, 0xFFFF, shown, sizeof shown);
+        return owner == processId && std::string(className) == "#32770" && text == shown;
+    });
 }
 
 struct PanelControlSearch {
@@ -122,10 +73,8 @@ void PressKey(HWND control, WPARAM key)
 bool AnswerMessageBox(DWORD processId, const std::string& text, int button)
 {
     for (int i = 0; i < 300; ++i) {
-        MessageBoxSearch search = {processId, text, nullptr};
-        EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr) {
-            PostMessageA(search.found, WM_COMMAND, button, 0);
+        if (HWND box = FindMessageBox(processId, text)) {
+            PostMessageA(box, WM_COMMAND, button, 0);
             return true;
         }
         Sleep(50);
@@ -135,19 +84,15 @@ bool AnswerMessageBox(DWORD processId, const std::string& text, int button)
 
 bool Start(const std::string& program, Started* started)
 {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    std::string commandLine = "\"" + program + "\"";
     const std::string folder = program.substr(0, program.find_last_of('\\'));
     // Under Wine the process shield would bring the window forward on the
     // system folder's own services a few seconds after start.
     SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &startup, &started->process))
+    if (!StartProgram(program, "", folder.c_str(), &started->process))
         return false;
     for (int i = 0; i < 300 && started->mainWindow == nullptr; ++i) {
         Sleep(50);
-        started->mainWindow = FindMainWindow(started->process.dwProcessId);
+        started->mainWindow = FindWindowOf(started->process.dwProcessId, MainWindowTitle);
     }
     return started->mainWindow != nullptr;
 }

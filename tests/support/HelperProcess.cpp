@@ -1,5 +1,7 @@
 #include "support/HelperProcess.h"
 
+#include "support/Programs.h"
+
 #include <gtest/gtest.h>
 
 #include <tlhelp32.h>
@@ -29,12 +31,7 @@ bool WaitForModules(DWORD id)
 
 std::string HelperProgram(bool versioned)
 {
-    // The build folder as Wine sees it: Z: is the Unix root.
-    std::string folder = std::string("Z:") + PLUGWARDEN_HELPER_DIR;
-    for (char& c : folder)
-        if (c == '/')
-            c = '\\';
-    return folder + (versioned ? "\\process_helper_versioned.exe" : "\\process_helper_plain.exe");
+    return BuildPath(PLUGWARDEN_HELPER_DIR) + (versioned ? "\\process_helper_versioned.exe" : "\\process_helper_plain.exe");
 }
 
 HANDLE StartCommandLine(const std::string& commandLine, DWORD* id)

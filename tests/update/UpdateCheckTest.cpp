@@ -5,6 +5,7 @@
 
 #include "framework/MessageBox.h"
 #include "framework/Thread.h"
+#include "support/Programs.h"
 #include "support/TempFolder.h"
 #include "update/LaunchUpdater.h"
 #include "update/UpdateCheck.h"
@@ -20,16 +21,6 @@ namespace {
 const char OwnVersion[] = "5.0.0.80";
 const char DefaultChange[] = "Click on Download button to launch a Web browser.";
 const char IniPath[] = "/update/update.ini";
-
-// A path of the build (a Unix path) as the Windows programs see it.
-std::string BuildPath(const char* unixPath)
-{
-    std::string path = std::string("Z:") + unixPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 std::string Ini(const std::string& entries)
 {

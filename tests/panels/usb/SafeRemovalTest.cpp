@@ -172,6 +172,29 @@ private:
     std::string m_path;
 };
 
+// What the fakes see of a drive that ejects: opened for writing, every step done.
+CallLog EjectCalls(char letter)
+{
+    const std::string drive = std::string(1, letter) + ":";
+    return {"type " + drive + "\\", "open \\\\.\\" + drive + " rw", "lock", "dismount", "removal 1:0", "eject",
+            "close"};
+}
+
+// A removable drive on which the volume call `step` fails.
+FakeDrive Failing(bool FakeDrive::*step)
+{
+    FakeDrive drive;
+    drive.*step = false;
+    return drive;
+}
+
+FakeDrive OfType(UINT type)
+{
+    FakeDrive drive;
+    drive.type = type;
+    return drive;
+}
+
 std::string Joined(const std::vector<std::string>& items)
 {
     std::string text;
@@ -251,45 +274,26 @@ TEST(SafeRemovalRules, AppletCommandLine)
 
 TEST(EjectDrive, ResultsAndCalls)
 {
-    FakeDrive ok;
-    FakeDrive cdrom;
-    cdrom.type = DRIVE_CDROM;
-    FakeDrive fixed;
-    fixed.type = DRIVE_FIXED;
-    FakeDrive remote;
-    remote.type = DRIVE_REMOTE;
-    FakeDrive noOpen;
-    noOpen.open = false;
-    FakeDrive noLock;
-    noLock.lock = false;
-    FakeDrive noDismount;
-    noDismount.dismount = false;
-    FakeDrive noRemoval;
-    noRemoval.removal = false;
-    FakeDrive noEject;
-    noEject.eject = false;
-    FakeDrive noClose;
-    noClose.close = false;
-    const std::vector<std::string> all = {"type E:\\", "open \\\\.\\E: rw", "lock",  "dismount",
-                                          "removal 1:0", "eject",            "close"};
+    const CallLog all = EjectCalls('E');
     const struct {
         const char* name;
         FakeDrive drive;
         EjectResult result;
         std::vector<std::string> calls;
     } cases[] = {
-        {"all succeed", ok, EjectDone, all},
-        {"fixed", fixed, EjectDone, all},
-        {"cd-rom, read only", cdrom, EjectDone,
+        {"all succeed", FakeDrive(), EjectDone, all},
+        {"fixed", OfType(DRIVE_FIXED), EjectDone, all},
+        {"cd-rom, read only", OfType(DRIVE_CDROM), EjectDone,
          {"type E:\\", "open \\\\.\\E: r", "lock", "dismount", "removal 1:0", "eject", "close"}},
-        {"other type", remote, EjectFailed, {"type E:\\"}},
-        {"open fails", noOpen, EjectFailed, {"type E:\\", "open \\\\.\\E: rw"}},
-        {"lock fails", noLock, EjectFailed, {"type E:\\", "open \\\\.\\E: rw", "lock", "close"}},
-        {"dismount fails", noDismount, EjectFailed, {"type E:\\", "open \\\\.\\E: rw", "lock", "dismount", "close"}},
-        {"removal fails", noRemoval, EjectDismounted,
+        {"other type", OfType(DRIVE_REMOTE), EjectFailed, {"type E:\\"}},
+        {"open fails", Failing(&FakeDrive::open), EjectFailed, {"type E:\\", "open \\\\.\\E: rw"}},
+        {"lock fails", Failing(&FakeDrive::lock), EjectFailed, {"type E:\\", "open \\\\.\\E: rw", "lock", "close"}},
+        {"dismount fails", Failing(&FakeDrive::dismount), EjectFailed,
+         {"type E:\\", "open \\\\.\\E: rw", "lock", "dismount", "close"}},
+        {"removal fails", Failing(&FakeDrive::removal), EjectDismounted,
          {"type E:\\", "open \\\\.\\E: rw", "lock", "dismount", "removal 1:0", "close"}},
-        {"eject fails", noEject, EjectDismounted, all},
-        {"close fails", noClose, EjectFailed, all},
+        {"eject fails", Failing(&FakeDrive::eject), EjectDismounted, all},
+        {"close fails", Failing(&FakeDrive::close), EjectFailed, all},
     };
     for (const auto& c : cases) {
         CallLog log;
@@ -368,9 +372,7 @@ TEST_F(SafeRemoval, ProgramsOnTheDrivesEndAndTheDrivesEject)
     EXPECT_TRUE(onDrive.WaitForEnd(5000));
     EXPECT_TRUE(onWindowsDrive.Alive());
     EXPECT_TRUE(itself.Alive());
-    const std::vector<std::string> calls = {"type Z:\\", "open \\\\.\\Z: rw", "lock",  "dismount",
-                                            "removal 1:0", "eject",            "close"};
-    EXPECT_EQ(calls, m_log);
+    EXPECT_EQ(EjectCalls('Z'), m_log);
     ASSERT_FALSE(m_platform.started.empty());
     EXPECT_EQ("C:\\windows\\system32\\RUNDLL32.EXE shell32.dll,Control_RunDLL hotplug.dll", m_platform.started[0]);
     EXPECT_TRUE(answers.asked.empty()) << Joined(answers.asked);
@@ -378,10 +380,6 @@ TEST_F(SafeRemoval, ProgramsOnTheDrivesEndAndTheDrivesEject)
 
 TEST_F(SafeRemoval, EachDriveEjectsOrOffersToLogOff)
 {
-    FakeDrive noLock;
-    noLock.lock = false;
-    FakeDrive noEject;
-    noEject.eject = false;
     const std::string applet = "W:\\WINDOWS\\system32\\RUNDLL32.EXE shell32.dll,Control_RunDLL hotplug.dll";
     const std::string shell = "W:\\WINDOWS\\explorer.exe";
     const struct {
@@ -400,8 +398,8 @@ TEST_F(SafeRemoval, EachDriveEjectsOrOffersToLogOff)
         CallLog log;
         TestPlatform platform(log);
         platform.letters = c.letters;
-        platform.volumes.drives['T'] = noLock;
-        platform.volumes.drives['U'] = noEject;
+        platform.volumes.drives['T'] = Failing(&FakeDrive::lock);
+        platform.volumes.drives['U'] = Failing(&FakeDrive::eject);
         Answers answers({{AskLogOff, c.answer}});
         RemoveDrivesSafely(platform);
         const size_t questions = std::string(c.letters).find('T') != std::string::npos ? 1 : 0;
@@ -473,9 +471,8 @@ TEST_F(SafeRemoval, ToolsPanelAsksStopsTheScanAndRemoves)
         Answers answers;
         click();
         EXPECT_EQ(std::vector<std::string>{AskExited}, answers.asked);
-        const std::vector<std::string> calls = {"stop scan " + std::to_string(CToolsPanel::ScanStopWaitMs),
-                                                "type R:\\", "open \\\\.\\R: rw", "lock", "dismount",
-                                                "removal 1:0", "eject", "close"};
+        CallLog calls = EjectCalls('R');
+        calls.insert(calls.begin(), "stop scan " + std::to_string(CToolsPanel::ScanStopWaitMs));
         EXPECT_EQ(calls, m_log);
         EXPECT_FALSE(m_platform.ended.empty()) << "the shell was not ended";
     }

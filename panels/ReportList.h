@@ -1,0 +1,29 @@
+// The owner-data report lists of the panels: their columns, and the text a
+// list asks for when it draws a cell.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+
+struct ListColumn {
+    UINT header; // string number of the header text
+    int width;   // pixels
+};
+
+// Grid lines, whole-row selection, and the columns left to right.
+void SetUpReportList(HWND list, std::initializer_list<ListColumn> columns);
+
+// Whether an LVN_GETDISPINFO item asks for the text of one of `rowCount` rows.
+bool AsksRowText(const LVITEMA& item, size_t rowCount);
+bool AsksRowText(const LVITEMW& item, size_t rowCount);
+
+// Puts `text` into the item's buffer, as much as it holds: the list shows
+// only what fits its buffer anyway.
+void SetRowText(LVITEMA& item, const std::string& text);
+// The same through the ANSI code page; empty when it does not convert whole.
+void SetRowText(LVITEMW& item, const std::string& text);

@@ -1,0 +1,29 @@
+// Programs of the build run by a test or a benchmark: where they are, how
+// they start and which top-level window is theirs. No test framework here, so
+// that the benchmarks can use it too.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// A path of the build (a Unix path) as the Windows programs see it: Z: is the
+// Unix root.
+std::string BuildPath(const char* unixPath);
+
+// Starts `exe`, quoted, with `arguments` after it ("" for none), in `folder`
+// (null: the caller's). False, leaving `process` untouched, when it cannot
+// start; otherwise both handles are the caller's to close.
+bool StartProgram(const std::string& exe, const std::string& arguments, const char* folder,
+                  PROCESS_INFORMATION* process);
+
+// The first top-level window for which `match` is true; null when none is.
+HWND FindTopLevelWindow(const std::function<bool(HWND)>& match);
+
+// The top-level window of process `processId` titled exactly `title`; null
+// when it has none (yet).
+HWND FindWindowOf(DWORD processId, const char* title);
+
+// A steady clock in milliseconds, to a fraction of one.
+double NowMs();
