@@ -2,17 +2,6 @@
 
 #include "framework/Strings.h"
 
-namespace {
-
-template <class Item>
-bool AsksRowTextOf(const Item& item, size_t rowCount)
-{
-    return (item.mask & LVIF_TEXT) != 0 && item.cchTextMax > 0 && item.iItem >= 0 &&
-           static_cast<size_t>(item.iItem) < rowCount;
-}
-
-} // namespace
-
 void SetUpReportList(HWND list, std::initializer_list<ListColumn> columns)
 {
     ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
@@ -30,21 +19,11 @@ void SetUpReportList(HWND list, std::initializer_list<ListColumn> columns)
 
 bool AsksRowText(const LVITEMA& item, size_t rowCount)
 {
-    return AsksRowTextOf(item, rowCount);
-}
-
-bool AsksRowText(const LVITEMW& item, size_t rowCount)
-{
-    return AsksRowTextOf(item, rowCount);
+    return (item.mask & LVIF_TEXT) != 0 && item.cchTextMax > 0 && item.iItem >= 0 &&
+           static_cast<size_t>(item.iItem) < rowCount;
 }
 
 void SetRowText(LVITEMA& item, const std::string& text)
 {
     lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
-}
-
-void SetRowText(LVITEMW& item, const std::string& text)
-{
-    if (MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, item.pszText, item.cchTextMax) == 0)
-        item.pszText[item.cchTextMax - 1] = L'\0';
 }

@@ -18,12 +18,10 @@ struct ListColumn {
 // Grid lines, whole-row selection, and the columns left to right.
 void SetUpReportList(HWND list, std::initializer_list<ListColumn> columns);
 
-// Whether an LVN_GETDISPINFO item asks for the text of one of `rowCount` rows.
+// Whether an LVN_GETDISPINFOA item asks for the text of one of `rowCount` rows.
+// The panels are ANSI dialogs, so their lists send only the ANSI notification.
 bool AsksRowText(const LVITEMA& item, size_t rowCount);
-bool AsksRowText(const LVITEMW& item, size_t rowCount);
 
 // Puts `text` into the item's buffer, as much as it holds: the list shows
 // only what fits its buffer anyway.
 void SetRowText(LVITEMA& item, const std::string& text);
-// The same through the ANSI code page; empty when it does not convert whole.
-void SetRowText(LVITEMW& item, const std::string& text);

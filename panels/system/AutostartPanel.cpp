@@ -144,7 +144,6 @@ BEGIN_MESSAGE_TABLE(CAutostartPanel, CDialog)
     ON_BN_CLICKED(IDC_AUTOSTART_REFRESH, RefreshAutostartList)
     ON_BN_CLICKED(IDC_AUTOSTART_DELETE, DeleteAutostartEntry)
     ON_NOTIFY(LVN_GETDISPINFOA, IDC_AUTOSTART_LIST, OnGetDisplayInfoA)
-    ON_NOTIFY(LVN_GETDISPINFOW, IDC_AUTOSTART_LIST, OnGetDisplayInfoW)
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -279,10 +278,3 @@ void CAutostartPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
     SetRowText(item, CellText(item.iItem, item.iSubItem));
 }
 
-void CAutostartPanel::OnGetDisplayInfoW(NMHDR* header, LRESULT*)
-{
-    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
-    if (!AsksRowText(item, m_rows.size()))
-        return;
-    SetRowText(item, CellText(item.iItem, item.iSubItem));
-}

@@ -63,7 +63,6 @@ private:
     // The row's index in the current list, -1 when it is no longer listed.
     int FindRow(const AutostartRow& row) const;
     void OnGetDisplayInfoA(NMHDR* header, LRESULT*);
-    void OnGetDisplayInfoW(NMHDR* header, LRESULT*);
     const std::string& CellText(int row, int column) const;
 
     HWND m_list = nullptr;

@@ -85,7 +85,6 @@ BEGIN_MESSAGE_TABLE(CProcessPanel, CDialog)
     ON_BN_CLICKED(IDC_PROCESS_DELETE, OnDelete)
     ON_MESSAGE(WM_PROCESS_BATCH, OnProcessBatch)
     ON_NOTIFY(LVN_GETDISPINFOA, IDC_PROCESS_LIST, OnGetDisplayInfoA)
-    ON_NOTIFY(LVN_GETDISPINFOW, IDC_PROCESS_LIST, OnGetDisplayInfoW)
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -190,13 +189,6 @@ void CProcessPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
     SetRowText(item, CellText(m_rows[item.iItem], item.iSubItem));
 }
 
-void CProcessPanel::OnGetDisplayInfoW(NMHDR* header, LRESULT*)
-{
-    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
-    if (!AsksRowText(item, m_rows.size()))
-        return;
-    SetRowText(item, CellText(m_rows[item.iItem], item.iSubItem));
-}
 
 void CProcessPanel::OnDelete()
 {

@@ -94,7 +94,6 @@ private:
     void ApplyRows(unsigned pass, std::vector<ProcessRow> rows);
     void OnDelete();
     void OnGetDisplayInfoA(NMHDR* header, LRESULT*);
-    void OnGetDisplayInfoW(NMHDR* header, LRESULT*);
     const std::string& CellText(const ProcessRow& row, int column);
     const std::string& Text(UINT id);
 

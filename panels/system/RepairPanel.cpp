@@ -466,7 +466,6 @@ BEGIN_MESSAGE_TABLE(CRepairPanel, CDialog)
     ON_MESSAGE(WM_REPAIR_ROW, OnRepairRow)
     ON_MESSAGE(WM_REPAIR_FINISHED, OnRepairFinished)
     ON_NOTIFY(LVN_GETDISPINFOA, IDC_REPAIR_LIST, OnGetDisplayInfoA)
-    ON_NOTIFY(LVN_GETDISPINFOW, IDC_REPAIR_LIST, OnGetDisplayInfoW)
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -605,10 +604,3 @@ void CRepairPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
     SetRowText(item, CellText(item.iItem, item.iSubItem));
 }
 
-void CRepairPanel::OnGetDisplayInfoW(NMHDR* header, LRESULT*)
-{
-    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
-    if (!AsksRowText(item, m_rows.size()))
-        return;
-    SetRowText(item, CellText(item.iItem, item.iSubItem));
-}

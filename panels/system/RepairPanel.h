@@ -95,7 +95,6 @@ private:
     void EnableButtons(bool enable);
 
     void OnGetDisplayInfoA(NMHDR* header, LRESULT*);
-    void OnGetDisplayInfoW(NMHDR* header, LRESULT*);
     std::string CellText(int row, int column);
     const std::string& StateText(UINT id);
 

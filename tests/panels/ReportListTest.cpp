@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <cwchar>
 #include <string>
 
 namespace {
 
-template <class Item>
-void ExpectRowTextRequests()
+TEST(ReportList, AsksRowTextOnlyForTheTextOfAListedRow)
 {
     const size_t rows = 3;
     const struct {
@@ -29,7 +27,7 @@ void ExpectRowTextRequests()
         {"no room", LVIF_TEXT, 0, 0, false},
     };
     for (const auto& c : cases) {
-        Item item = {};
+        LVITEMA item = {};
         item.mask = c.mask;
         item.cchTextMax = c.textMax;
         item.iItem = c.row;
@@ -37,45 +35,26 @@ void ExpectRowTextRequests()
     }
 }
 
-TEST(ReportList, AsksRowTextOnlyForTheTextOfAListedRow)
-{
-    ExpectRowTextRequests<LVITEMA>();
-    ExpectRowTextRequests<LVITEMW>();
-}
-
 TEST(ReportList, RowTextStaysInsideTheBuffer)
 {
     const struct {
         const char* text;
         const char* shown;
-        const wchar_t* wideShown; // null: does not fit, only bounded
     } cases[] = {
-        {"", "", L""},
-        {"abcd", "abcd", L"abcd"},
-        {"abcde", "abcd", nullptr},
-        {"abcdefghij", "abcd", nullptr},
+        {"", ""},
+        {"abcd", "abcd"},
+        {"abcde", "abcd"},
+        {"abcdefghij", "abcd"},
     };
     for (const auto& c : cases) {
         char narrow[8];
         std::memset(narrow, 'x', sizeof narrow);
-        LVITEMA itemA = {};
-        itemA.pszText = narrow;
-        itemA.cchTextMax = 5;
-        SetRowText(itemA, c.text);
+        LVITEMA item = {};
+        item.pszText = narrow;
+        item.cchTextMax = 5;
+        SetRowText(item, c.text);
         EXPECT_STREQ(c.shown, narrow) << c.text;
         EXPECT_EQ('x', narrow[5]) << c.text;
-
-        wchar_t wide[8];
-        std::wmemset(wide, L'x', 8);
-        LVITEMW itemW = {};
-        itemW.pszText = wide;
-        itemW.cchTextMax = 5;
-        SetRowText(itemW, c.text);
-        EXPECT_LT(std::wcslen(wide), 5u) << c.text;
-        EXPECT_EQ(L'x', wide[5]) << c.text;
-        if (c.wideShown != nullptr) {
-            EXPECT_EQ(std::wstring(c.wideShown), std::wstring(wide)) << c.text;
-        }
     }
 }
 
