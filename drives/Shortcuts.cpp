@@ -15,30 +15,37 @@ const char* const Interpreters[] = {
     "wsl",      "conhost",    "pcalua",      "scriptrunner",
 };
 
-char LowerAscii(char c)
+// The rules read ANSI text from old callers and wide text from the file
+// system; one body of each, over the character type.
+template <class Char>
+Char LowerAscii(Char c)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
 }
 
-std::string Lower(std::string text)
+template <class Text>
+Text Lower(Text text)
 {
-    for (char& c : text)
+    for (auto& c : text)
         c = LowerAscii(c);
     return text;
 }
 
-bool SameNoCase(const std::string& a, const std::string& b)
+template <class Text>
+bool SameNoCase(const Text& a, const Text& b)
 {
     return a.size() == b.size() && Lower(a) == Lower(b);
 }
 
-bool IsBlank(char c)
+template <class Char>
+bool IsBlank(Char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 // Without surrounding blanks and quotes.
-std::string Bare(const std::string& text)
+template <class Text>
+Text Bare(const Text& text)
 {
     size_t begin = 0;
     size_t end = text.size();
@@ -49,48 +56,83 @@ std::string Bare(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// The program a target starts, lower case, without folder and extension.
-std::string ProgramName(const std::string& target)
+template <class Text>
+bool StartsWithAscii(const Text& text, const char* prefix)
 {
-    const std::string path = Lower(Bare(target));
-    if (path.compare(0, 9, "%comspec%") == 0)
-        return "cmd";
-    const size_t slash = path.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t i = 0;
+    for (; prefix[i] != '\0'; ++i)
+        if (i >= text.size() || LowerAscii(text[i]) != static_cast<typename Text::value_type>(prefix[i]))
+            return false;
+    return true;
+}
+
+template <class Text>
+bool EqualsAscii(const Text& text, const char* ascii)
+{
+    return StartsWithAscii(text, ascii) && text.size() == std::char_traits<char>::length(ascii);
+}
+
+template <class Text>
+size_t LastSeparator(const Text& path)
+{
+    for (size_t i = path.size(); i > 0; --i)
+        if (path[i - 1] == '\\' || path[i - 1] == '/')
+            return i - 1;
+    return Text::npos;
+}
+
+// The program a target starts, lower case, without folder and extension.
+template <class Text>
+Text ProgramName(const Text& target)
+{
+    const Text path = Lower(Bare(target));
+    const size_t slash = LastSeparator(path);
+    Text name = slash == Text::npos ? path : path.substr(slash + 1);
     const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
+    if (dot != Text::npos && dot > 0)
         name.erase(dot);
     return name;
 }
 
-bool IsInterpreter(const std::string& target)
+template <class Text>
+bool IsInterpreter(const Text& target)
 {
-    const std::string name = ProgramName(target);
+    if (StartsWithAscii(Bare(target), "%comspec%"))
+        return true;
+    const Text name = ProgramName(target);
     for (const char* interpreter : Interpreters)
-        if (name == interpreter)
+        if (EqualsAscii(name, interpreter))
             return true;
     return false;
 }
 
+template <class Text>
+bool HasDriveLetter(const Text& path)
+{
+    return path.size() >= 2 && path[1] == ':' && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+}
+
 // A path on the shortcut's own drive: relative, below the current root, or
 // on the same letter. Environment variables and network paths lead elsewhere.
-bool IsOnDrive(const std::string& text, char driveLetter)
+template <class Text, class Char>
+bool IsOnDrive(const Text& text, Char driveLetter)
 {
-    const std::string path = Bare(text);
+    const Text path = Bare(text);
     if (path.empty() || path[0] == '%')
         return false;
     if (path.size() >= 2 && path[1] == ':')
         return LowerAscii(path[0]) == LowerAscii(driveLetter);
-    return path.compare(0, 2, "\\\\") != 0 && path.compare(0, 2, "//") != 0;
+    return !StartsWithAscii(path, "\\\\") && !StartsWithAscii(path, "//");
 }
 
 // The words of a command line, quoted words kept whole.
-std::vector<std::string> Words(const std::string& text)
+template <class Text>
+std::vector<Text> Words(const Text& text)
 {
-    std::vector<std::string> words;
-    std::string word;
+    std::vector<Text> words;
+    Text word;
     bool quoted = false;
-    for (char c : text) {
+    for (auto c : text) {
         if (c == '"') {
             quoted = !quoted;
         } else if (!quoted && (IsBlank(c) || c == '&' || c == '|')) {
@@ -106,17 +148,110 @@ std::vector<std::string> Words(const std::string& text)
     return words;
 }
 
-// An argument naming a program or script file on the stick itself.
-bool StartsFileOnDrive(const std::string& arguments, char driveLetter)
+// Whether a path's file name is that of a program or script. Only the name's
+// own characters count, so a long path or characters outside ASCII elsewhere
+// do not hide it; a character outside ASCII stands in as '_', which no
+// extension of the threat table holds.
+template <class Text>
+bool NamesProgramOrScript(const Text& path)
 {
-    for (const std::string& word : Words(arguments)) {
-        const bool isPath = word.find('\\') != std::string::npos || (word.size() >= 2 && word[1] == ':');
-        if (!isPath || !IsOnDrive(word, driveLetter))
+    const size_t slash = LastSeparator(path);
+    std::string name;
+    for (size_t i = slash == Text::npos ? 0 : slash + 1; i < path.size(); ++i) {
+        const auto c = path[i];
+        name += c > 0 && c < 0x80 ? static_cast<char>(c) : '_';
+    }
+    return !name.empty() && ClassifyPathText(name.c_str(), name.size(), AttributeNormal) != ExtNone;
+}
+
+template <class Text>
+bool IsPathWord(const Text& word)
+{
+    return LastSeparator(word) != Text::npos || HasDriveLetter(word);
+}
+
+// An argument naming a program or script file on the stick itself.
+template <class Text, class Char>
+bool StartsFileOnDrive(const Text& arguments, Char driveLetter)
+{
+    for (const Text& word : Words(arguments))
+        if (IsPathWord(word) && IsOnDrive(word, driveLetter) && NamesProgramOrScript(word))
+            return true;
+    return false;
+}
+
+// The first name below the root of a path, "" when there is none: "Photos"
+// for "E:\Photos\a.jpg", "\Photos", "Photos\a.jpg" or "..\Photos".
+std::wstring FirstNameBelowRoot(const std::wstring& text)
+{
+    std::wstring path = Bare(text);
+    if (HasDriveLetter(path))
+        path.erase(0, 2);
+    for (;;) {
+        if (!path.empty() && (path[0] == '\\' || path[0] == '/'))
+            path.erase(0, 1);
+        else if (path.compare(0, 3, L"..\\") == 0 || path.compare(0, 3, L"../") == 0 || path.compare(0, 3, L".\\") == 0)
+            path.erase(0, path[1] == '.' ? 3 : 2);
+        else
+            break;
+    }
+    size_t end = 0;
+    while (end < path.size() && path[end] != '\\' && path[end] != '/')
+        ++end;
+    return path.substr(0, end);
+}
+
+bool IsRootEntry(const std::wstring& name, const std::vector<std::wstring>& names)
+{
+    if (name.empty() || name == L"." || name == L"..")
+        return false;
+    for (const std::wstring& entry : names)
+        if (SameNoCase(name, entry))
+            return true;
+    return false;
+}
+
+// A program or script on the stick under another letter: the letter the
+// stick had on the PC that infected it.
+bool IsOnStickUnderOtherLetter(const std::wstring& text, const StickRoot& root)
+{
+    const std::wstring path = Bare(text);
+    return HasDriveLetter(path) && LowerAscii(path[0]) != LowerAscii(root.driveLetter) && NamesProgramOrScript(path) &&
+           IsRootEntry(FirstNameBelowRoot(path), root.names);
+}
+
+bool StartsSomethingOnStick(const ShortcutFacts& facts, const StickRoot& root)
+{
+    if (IsOnDrive(facts.target, root.driveLetter) || IsOnStickUnderOtherLetter(facts.target, root))
+        return true;
+    for (const std::wstring& word : Words(facts.arguments)) {
+        if (!IsPathWord(word))
             continue;
-        if (ClassifyPathText(word.c_str(), word.size(), AttributeNormal) != ExtNone)
+        if ((IsOnDrive(word, root.driveLetter) && NamesProgramOrScript(word)) || IsOnStickUnderOtherLetter(word, root))
             return true;
     }
     return false;
+}
+
+template <class Text>
+bool NamesHiddenEntry(const Text& shortcutName, const std::vector<Text>& hiddenNames)
+{
+    const size_t suffix = 4; // ".lnk"
+    if (shortcutName.size() <= suffix || !EqualsAscii(shortcutName.substr(shortcutName.size() - suffix), ".lnk"))
+        return false;
+    const Text stem = shortcutName.substr(0, shortcutName.size() - suffix);
+    for (const Text& hidden : hiddenNames)
+        if (SameNoCase(stem, hidden))
+            return true;
+    return false;
+}
+
+void AddOnce(std::vector<std::wstring>* names, const std::wstring& name)
+{
+    for (const std::wstring& known : *names)
+        if (known == name)
+            return;
+    names->push_back(name);
 }
 
 } // namespace
@@ -132,14 +267,46 @@ bool IsSuspiciousShortcutTarget(const std::string& target, const std::string& ar
 
 bool ShortcutNamesHiddenEntry(const std::string& shortcutName, const std::vector<std::string>& hiddenNames)
 {
+    return NamesHiddenEntry(shortcutName, hiddenNames);
+}
+
+bool IsRootShortcutThreat(const std::wstring& name, const ShortcutFacts& facts, const StickRoot& root)
+{
+    if (NamesHiddenEntry(name, root.hiddenNames))
+        return true;
+    if (facts.read != ShortcutRead::Read || Bare(facts.target).empty())
+        return true;
+    return IsInterpreter(facts.target) || StartsSomethingOnStick(facts, root);
+}
+
+std::vector<std::wstring> HiddenEntriesStoodFor(const std::wstring& name, const ShortcutFacts& facts,
+                                                const StickRoot& root)
+{
+    std::vector<std::wstring> stoodFor;
     const size_t suffix = 4; // ".lnk"
-    if (shortcutName.size() <= suffix || !SameNoCase(shortcutName.substr(shortcutName.size() - suffix), ".lnk"))
-        return false;
-    const std::string stem = shortcutName.substr(0, shortcutName.size() - suffix);
-    for (const std::string& hidden : hiddenNames)
-        if (SameNoCase(stem, hidden))
-            return true;
-    return false;
+    if (name.size() > suffix && EqualsAscii(name.substr(name.size() - suffix), ".lnk")) {
+        const std::wstring stem = name.substr(0, name.size() - suffix);
+        for (const std::wstring& hidden : root.hiddenNames)
+            if (SameNoCase(stem, hidden))
+                AddOnce(&stoodFor, hidden);
+    }
+    if (facts.read != ShortcutRead::Read)
+        return stoodFor;
+    std::vector<std::wstring> paths = Words(facts.arguments);
+    paths.push_back(facts.target);
+    for (const std::wstring& path : paths) {
+        const std::wstring bare = Bare(path);
+        // A path elsewhere (a network share, a variable) names nothing here;
+        // a word without a separator is a name in the current folder, which
+        // a shortcut on a stick starts in its root.
+        if (bare.empty() || bare[0] == '%' || StartsWithAscii(bare, "\\\\") || StartsWithAscii(bare, "//"))
+            continue;
+        const std::wstring first = FirstNameBelowRoot(bare);
+        for (const std::wstring& hidden : root.hiddenNames)
+            if (!first.empty() && SameNoCase(first, hidden))
+                AddOnce(&stoodFor, hidden);
+    }
+    return stoodFor;
 }
 
 bool IsBlankName(const std::wstring& name)

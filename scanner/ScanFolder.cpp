@@ -1,9 +1,11 @@
 #include "scanner/ScanFolder.h"
 
+#include "drives/RootInspection.h"
 #include "drives/ThreatRules.h"
 #include "panels/usb/DriveWalk.h"
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -47,17 +49,21 @@ ScanFolderResult ScanFolder(const std::string& root, bool deep,
         WalkDrive(root, running, [&](const std::string& path) { onThreat(path, Verdict::Suspicious); });
         return ScanFolderResult::Scanned;
     }
-    // The shield's inspection of a drive's root folder.
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((root + "*.*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return ScanFolderResult::Scanned;
-    do {
-        const std::string path = root + entry.cFileName;
-        const ExtensionCode code = ClassifyPathText(path.c_str(), path.size(), entry.dwFileAttributes);
-        if (IsRootThreat(code, entry.dwFileAttributes))
-            onThreat(path, Verdict::Risky);
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
+    // The shield's inspection of a drive's root folder, shortcuts included.
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, root.c_str(), -1, nullptr, 0);
+    std::wstring wideRoot(wideLength > 0 ? static_cast<size_t>(wideLength) : 1, L'\0');
+    if (wideLength <= 0 || MultiByteToWideChar(CP_ACP, 0, root.c_str(), -1, &wideRoot[0], wideLength) <= 0)
+        return ScanFolderResult::Unreadable;
+    wideRoot.resize(static_cast<size_t>(wideLength - 1));
+    std::vector<RootThreat> threats;
+    if (!InspectStickRoot(wideRoot, &threats))
+        return ScanFolderResult::Unreadable;
+    for (const RootThreat& threat : threats) {
+        const int length = WideCharToMultiByte(CP_ACP, 0, threat.name.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string name(length > 0 ? static_cast<size_t>(length) : 1, '\0');
+        WideCharToMultiByte(CP_ACP, 0, threat.name.c_str(), -1, &name[0], length, nullptr, nullptr);
+        name.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
+        onThreat(root + name, Verdict::Risky);
+    }
     return ScanFolderResult::Scanned;
 }

@@ -54,6 +54,8 @@ bool FullRoot(const std::string& root, std::string* full)
 
 int main(int argc, char** argv)
 {
+    // Shortcuts in a root are read through the shell's link object.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     ScanOptions options;
     std::string offending;

@@ -1,6 +1,7 @@
 // The shortcut rules on a target and arguments read from a shortcut on a
-// stick: the verdict does not depend on letter case, and a command
-// interpreter is suspicious whatever its arguments.
+// stick: the verdict does not depend on letter case, a command interpreter is
+// suspicious whatever its arguments, and a shortcut whose target cannot be
+// read is a threat whatever its name (the rule fails closed).
 #include "FuzzInput.h"
 
 #include "drives/Shortcuts.h"
@@ -25,5 +26,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(names == ShortcutNamesHiddenEntry(UpperAscii(target), {arguments}), "names in any case");
     if (!arguments.empty())
         Require(ShortcutNamesHiddenEntry(arguments + ".LNK", {arguments}), "a name with .lnk added");
+
+    // The same texts as the file system hands them over, two bytes a character.
+    std::wstring wideTarget, wideArguments;
+    for (size_t i = 0; i + 1 < parts[0].size(); i += 2)
+        wideTarget += static_cast<wchar_t>(static_cast<uint8_t>(parts[0][i]) | static_cast<uint8_t>(parts[0][i + 1]) << 8);
+    for (size_t i = 0; i + 1 < parts[1].size(); i += 2)
+        wideArguments += static_cast<wchar_t>(static_cast<uint8_t>(parts[1][i]) | static_cast<uint8_t>(parts[1][i + 1]) << 8);
+    StickRoot root;
+    root.driveLetter = static_cast<wchar_t>(drive);
+    root.names = {wideArguments, L"x.vbe"};
+    root.hiddenNames = {wideArguments};
+    const ShortcutFacts read{ShortcutRead::Read, wideTarget, wideArguments};
+    for (ShortcutRead failed : {ShortcutRead::Unreadable, ShortcutRead::TooLong, ShortcutRead::NotAFileSystemTarget})
+        Require(IsRootShortcutThreat(wideTarget, ShortcutFacts{failed, wideTarget, wideArguments}, root),
+                "a shortcut that cannot be read is a threat");
+    std::vector<std::wstring> stoodFor = HiddenEntriesStoodFor(L"a.lnk", read, root);
+    for (const std::wstring& name : stoodFor)
+        Require(name == wideArguments, "only hidden entries of the root are shown again");
+    if (!wideArguments.empty() && wideArguments.find_first_of(L"\\/") == std::wstring::npos)
+        Require(IsRootShortcutThreat(wideArguments + L".lnk", read, root), "a shortcut named after a hidden entry");
     return 0;
 }

@@ -1,0 +1,90 @@
+#include "drives/RootInspection.h"
+
+#include "drives/ExtensionRules.h"
+#include "drives/ShortcutFile.h"
+#include "drives/Shortcuts.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+struct Entry {
+    std::wstring name;
+    DWORD attributes;
+};
+
+// The extension rules read single-byte text and only the name's extension
+// decides: a character outside ASCII stands in as '_', which no extension of
+// the table holds, so a name the ANSI code page cannot spell is judged as the
+// file system shows it.
+ExtensionCode ClassifyName(const std::wstring& name, DWORD attributes)
+{
+    std::string text;
+    for (wchar_t c : name)
+        text += c > 0 && c < 0x80 ? static_cast<char>(c) : '_';
+    return ClassifyPathText(text.c_str(), text.size(), attributes);
+}
+
+bool EndsWithLnk(const std::wstring& name)
+{
+    if (name.size() <= 4)
+        return false;
+    const std::wstring tail = name.substr(name.size() - 4);
+    return CompareStringOrdinal(tail.c_str(), -1, L".lnk", -1, TRUE) == CSTR_EQUAL;
+}
+
+bool ListRoot(const std::wstring& root, std::vector<Entry>* entries)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW((root + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            entries->push_back(Entry{name, found.dwFileAttributes});
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return true;
+}
+
+} // namespace
+
+bool InspectStickRoot(const std::wstring& root, std::vector<RootThreat>* threats)
+{
+    std::vector<Entry> entries;
+    if (root.empty() || !ListRoot(root, &entries))
+        return false;
+    const size_t first = threats->size();
+    StickRoot stick;
+    // A drive's root has a letter of its own; a folder given to the scanner
+    // has none, and only relative paths lead into it.
+    stick.driveLetter = root.size() == 3 && root[1] == L':' && root[2] == L'\\' ? root[0] : 0;
+    for (const Entry& entry : entries) {
+        stick.names.push_back(entry.name);
+        if ((entry.attributes & FILE_ATTRIBUTE_HIDDEN) != 0)
+            stick.hiddenNames.push_back(entry.name);
+    }
+    for (const Entry& entry : entries) {
+        const ExtensionCode code = ClassifyName(entry.name, entry.attributes);
+        if (IsRootThreat(code, entry.attributes)) {
+            threats->push_back(RootThreat{entry.name, false, {}});
+            continue;
+        }
+        // Only a file whose name ends in ".lnk" is opened as a shortcut.
+        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !EndsWithLnk(entry.name))
+            continue;
+        const ShortcutFacts facts = ReadShortcutFacts(root + entry.name);
+        if (IsRootShortcutThreat(entry.name, facts, stick))
+            threats->push_back(RootThreat{entry.name, true, HiddenEntriesStoodFor(entry.name, facts, stick)});
+    }
+    // A hidden script a shortcut starts is no user's file to show again.
+    for (size_t i = first; i < threats->size(); ++i) {
+        std::vector<std::wstring>& stoodFor = (*threats)[i].stoodFor;
+        for (size_t j = first; j < threats->size(); ++j)
+            stoodFor.erase(std::remove(stoodFor.begin(), stoodFor.end(), (*threats)[j].name), stoodFor.end());
+    }
+    return true;
+}

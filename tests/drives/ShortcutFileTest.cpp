@@ -1,0 +1,168 @@
+// Shortcut files made by the shell's own link object, read back as the rule
+// needs them, and a stick's root judged with them in it.
+#include "drives/RootInspection.h"
+#include "drives/ShortcutFile.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ComScope {
+public:
+    ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComScope() { CoUninitialize(); }
+};
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+// Saves a shortcut through IShellLinkW. `idList`, when given, is the whole
+// target: the link then carries no path of its own.
+bool SaveShortcut(const std::wstring& path, const std::wstring& target, const std::wstring& arguments,
+                  PCIDLIST_ABSOLUTE idList = nullptr)
+{
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link))))
+        return false;
+    bool saved = false;
+    IPersistFile* file = nullptr;
+    const bool set = idList != nullptr ? SUCCEEDED(link->SetIDList(idList)) : SUCCEEDED(link->SetPath(target.c_str()));
+    if (set && SUCCEEDED(link->SetArguments(arguments.c_str())) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        saved = SUCCEEDED(file->Save(path.c_str(), TRUE));
+        file->Release();
+    }
+    link->Release();
+    return saved;
+}
+
+std::wstring SystemProgram(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\" + name;
+}
+
+// The Control Panel as the shell names it: an IDList of no file-system object.
+PIDLIST_ABSOLUTE ControlPanelIdList()
+{
+    PIDLIST_ABSOLUTE idList = nullptr;
+    if (FAILED(SHParseDisplayName(L"::{26EE0668-A00A-44D7-9371-BEB064C98683}", nullptr, &idList, 0, nullptr)) &&
+        FAILED(SHParseDisplayName(L"::{21EC2020-3AEA-1069-A2DD-08002B30309D}", nullptr, &idList, 0, nullptr)))
+        return nullptr;
+    return idList;
+}
+
+bool SameNoCase(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+TEST(ReadShortcutFacts, WhatTheShortcutStartsOrWhyItCannotBeTold)
+{
+    ComScope com;
+    TempFolder folder;
+    const std::wstring root = Wide(folder.Path());
+
+    // Only an IDList, to the command interpreter: resolved through it.
+    PIDLIST_ABSOLUTE cmd = ILCreateFromPathW(SystemProgram(L"cmd.exe").c_str());
+    ASSERT_NE(nullptr, cmd);
+    ASSERT_TRUE(SaveShortcut(root + L"cmd.lnk", L"", L"/c start x.vbe", cmd));
+    ILFree(cmd);
+    ShortcutFacts facts = ReadShortcutFacts(root + L"cmd.lnk");
+    EXPECT_EQ(ShortcutRead::Read, facts.read);
+    EXPECT_TRUE(SameNoCase(SystemProgram(L"cmd.exe"), facts.target)) << std::string(facts.target.begin(), facts.target.end());
+    EXPECT_EQ(L"/c start x.vbe", facts.arguments);
+
+    // A Control Panel item points to no file.
+    PIDLIST_ABSOLUTE panel = ControlPanelIdList();
+    ASSERT_NE(nullptr, panel);
+    ASSERT_TRUE(SaveShortcut(root + L"panel.lnk", L"", L"", panel));
+    CoTaskMemFree(panel);
+    facts = ReadShortcutFacts(root + L"panel.lnk");
+    EXPECT_EQ(ShortcutRead::NotAFileSystemTarget, facts.read);
+    EXPECT_EQ(L"", facts.target);
+
+    // Long texts are read whole or refused, never cut or garbled (Wine's
+    // link object hands back a garbled path over 260 characters).
+    const std::wstring longTarget = L"C:\\" + std::wstring(300, L'd') + L"\\tool.exe";
+    const std::wstring longArguments = std::wstring(2000, L'a');
+    ASSERT_TRUE(SaveShortcut(root + L"long.lnk", longTarget, longArguments));
+    facts = ReadShortcutFacts(root + L"long.lnk");
+    if (facts.read == ShortcutRead::Read) {
+        EXPECT_EQ(longTarget, facts.target);
+        EXPECT_EQ(longArguments, facts.arguments);
+    } else {
+        EXPECT_EQ(L"", facts.target);
+    }
+
+    // The stick under the letter of another PC.
+    ASSERT_TRUE(SaveShortcut(root + L"other.lnk", L"F:\\x.vbe", L""));
+    facts = ReadShortcutFacts(root + L"other.lnk");
+    EXPECT_EQ(ShortcutRead::Read, facts.read);
+    EXPECT_TRUE(SameNoCase(L"F:\\x.vbe", facts.target)) << std::string(facts.target.begin(), facts.target.end());
+
+    // Bytes that are no shortcut, and no file at all.
+    ASSERT_TRUE(WriteTestFile(folder / "broken.lnk", std::string("L\0\0\0garbage", 11)));
+    EXPECT_EQ(ShortcutRead::Unreadable, ReadShortcutFacts(root + L"broken.lnk").read);
+    EXPECT_EQ(ShortcutRead::Unreadable, ReadShortcutFacts(root + L"missing.lnk").read);
+}
+
+// A stick's root with the worm's shortcuts beside ordinary ones: the threats
+// are the worm's, and the hidden folder is what recovery would show again.
+TEST(InspectStickRoot, WormShortcutsFailClosedOrdinaryOnesStay)
+{
+    ComScope com;
+    TempFolder folder;
+    const std::wstring root = Wide(folder.Path());
+    ASSERT_TRUE(CreateDirectoryW((root + L"Photos").c_str(), nullptr));
+    ASSERT_TRUE(SetFileAttributesW((root + L"Photos").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(WriteTestFile(folder / "x.vbe", "#@~^", FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(WriteTestFile(folder / "letter.txt", "dear friend"));
+    ASSERT_TRUE(SaveShortcut(root + L"Photos.lnk", SystemProgram(L"cmd.exe"), L"/c start x.vbe&start explorer Photos"));
+    PIDLIST_ABSOLUTE cmd = ILCreateFromPathW(SystemProgram(L"cmd.exe").c_str());
+    ASSERT_TRUE(SaveShortcut(root + L"Holiday.lnk", L"", L"/c start x.vbe", cmd));
+    ILFree(cmd);
+    PIDLIST_ABSOLUTE panel = ControlPanelIdList();
+    ASSERT_TRUE(SaveShortcut(root + L"Settings.lnk", L"", L"", panel));
+    CoTaskMemFree(panel);
+    ASSERT_TRUE(WriteTestFile(folder / "Game.lnk", "not a shortcut"));
+    ASSERT_TRUE(SaveShortcut(root + L"Notepad.lnk", SystemProgram(L"notepad.exe"), L""));
+    ASSERT_TRUE(SaveShortcut(root + L"Letter.lnk", L"C:\\users\\Public\\letter.txt", L""));
+    // A folder named like a shortcut is no shortcut.
+    ASSERT_TRUE(CreateDirectoryW((root + L"Folder.lnk").c_str(), nullptr));
+
+    std::vector<RootThreat> threats;
+    ASSERT_TRUE(InspectStickRoot(root, &threats));
+    std::vector<std::wstring> names;
+    for (const RootThreat& threat : threats)
+        names.push_back(threat.name);
+    std::sort(names.begin(), names.end());
+    const std::vector<std::wstring> expected = {L"Game.lnk", L"Holiday.lnk", L"Photos.lnk", L"Settings.lnk", L"x.vbe"};
+    EXPECT_EQ(expected, names);
+    for (const RootThreat& threat : threats) {
+        EXPECT_EQ(threat.name != L"x.vbe", threat.shortcut);
+        // The hidden script both start is a threat, never shown again.
+        if (threat.name == L"Photos.lnk")
+            EXPECT_EQ(std::vector<std::wstring>{L"Photos"}, threat.stoodFor);
+        else
+            EXPECT_TRUE(threat.stoodFor.empty()) << std::string(threat.name.begin(), threat.name.end());
+    }
+
+    std::vector<RootThreat> none;
+    EXPECT_FALSE(InspectStickRoot(root + L"no such folder\\", &none));
+    EXPECT_TRUE(none.empty());
+}
+
+} // namespace
