@@ -1,6 +1,7 @@
 #include "panels/usb/ScanPanel.h"
 
 #include "drives/DriveDiscovery.h"
+#include "drives/DriveWalk.h"
 #include "drives/DrivesRes.h"
 #include "drives/ThreatRules.h"
 #include "framework/App.h"
@@ -10,7 +11,6 @@
 #include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
 #include "panels/ReportList.h"
-#include "panels/usb/DriveWalk.h"
 #include "panels/usb/ScanPanelRes.h"
 #include "panels/usb/ShieldPanel.h"
 
