@@ -504,6 +504,42 @@ TEST_F(ShortcutWormTest, DeleteAllThenShowTheFilesAgain)
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, Attributes("Editor.lnk"));
 }
 
+// The stick is listed again while a delete-all of its earlier list waits: that
+// worker's end belongs to the earlier list, so nobody is asked to show files
+// of a list that was not deleted.
+TEST_F(ShortcutWormTest, EndOfAWorkerOfAnEarlierListAsksNothing)
+{
+    m_panel.InspectRoots({m_drive.Path()});
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    volatile LONG waiting = 0;
+    Answers answers(IDOK);
+    std::vector<std::string> asked;
+    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+        if (text == "Please wait for a while") {
+            InterlockedExchange(&waiting, 1);
+            WaitForSingleObject(release, 20000);
+            return IDOK;
+        }
+        asked.push_back(text); // on the UI thread from here on
+        if (text.find("plug it into the computer again") != std::string::npos)
+            answers.Finish();
+        return IDOK;
+    });
+    SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return InterlockedCompareExchange(&waiting, 1, 1) == 1; }));
+    m_panel.EmptyThreatList();
+    m_panel.InspectRoots({m_drive.Path()});
+    SetEvent(release);
+    ASSERT_TRUE(answers.WaitForDeleteAll());
+    SetMessageBoxAnswerer(nullptr);
+    CloseHandle(release);
+    const std::vector<std::string> expected = {"Do you want to delete all?",
+                                               "Please remove your USB disk and plug it into the computer again"};
+    EXPECT_EQ(expected, asked);
+    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(hiddenSystem, Attributes("Photos") & hiddenSystem);
+}
+
 TEST_F(ShortcutWormTest, CancelLeavesTheFilesHidden)
 {
     m_panel.InspectRoots({m_drive.Path()});
