@@ -1,8 +1,8 @@
 #include "scanner/ScanFolder.h"
 
+#include "drives/DriveWalk.h"
 #include "drives/RootInspection.h"
 #include "drives/ThreatRules.h"
-#include "panels/usb/DriveWalk.h"
 
 #include <atomic>
 #include <vector>

@@ -4,6 +4,7 @@
 #include "panels/usb/ShieldPanel.h"
 #include "panels/usb/ShieldPanelRes.h"
 #include "quarantine/QuarantineStore.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/Shortcut.h"
 #include "support/TempFolder.h"
 
@@ -12,6 +13,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,89 @@ TEST_F(ShieldPanelTest, RowsOfAnEmptiedListAreNotUpdatedByALateWorker)
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((drive / "autorun.inf").c_str()));
 }
 
+// A new stick arrives while a delete-all of the old list waits: the list is
+// emptied and refilled, and the buttons stay off until that worker has ended,
+// so nothing can start a second worker meanwhile.
+TEST_F(ShieldPanelTest, ButtonsStayOffWhileAWorkerOfAnEarlierListRuns)
+{
+    TempFolder drive, other;
+    ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
+    ASSERT_TRUE(WriteTestFile(other / "other.inf", "y"));
+    m_panel.InspectRoots({drive.Path()});
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    volatile LONG waiting = 0;
+    Answers answers(IDOK);
+    int asksToDeleteAll = 0;
+    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+        if (text == "Do you want to delete all?")
+            ++asksToDeleteAll;
+        if (text == "Please wait for a while") {
+            InterlockedExchange(&waiting, 1);
+            WaitForSingleObject(release, 20000);
+        }
+        if (text.find("plug it into the computer again") != std::string::npos)
+            answers.Finish();
+        return IDOK;
+    });
+    const auto clickDeleteAll = [&] {
+        SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+    };
+    clickDeleteAll();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return InterlockedCompareExchange(&waiting, 1, 1) == 1; }));
+    m_panel.EmptyThreatList();
+    m_panel.InspectRoots({other.Path()});
+    const bool deleteOn = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE)) != FALSE;
+    const bool deleteAllOn = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)) != FALSE;
+    clickDeleteAll();
+    SetEvent(release);
+    ASSERT_TRUE(answers.WaitForDeleteAll());
+    SetMessageBoxAnswerer(nullptr);
+    CloseHandle(release);
+    EXPECT_FALSE(deleteOn);
+    EXPECT_FALSE(deleteAllOn);
+    EXPECT_EQ(1, asksToDeleteAll);
+    EXPECT_EQ(std::vector<std::string>{"Risky"}, Rows(1));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((other / "other.inf").c_str()));
+    EXPECT_TRUE(IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE)));
+    EXPECT_TRUE(IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)));
+}
+
+// The stick is pulled out while Delete all runs (the drive letter's folder
+// taken away once the worker has begun): no row may read "Deleted", since
+// every file is still on the stick.
+TEST_F(ShieldPanelTest, StickPulledDuringDeleteAllLeavesNoRowDeleted)
+{
+    const char* letterRoot = std::getenv("PLUGWARDEN_PULLED_STICK_ROOT");
+    const char* folder = std::getenv("PLUGWARDEN_PULLED_STICK_FOLDER");
+    ASSERT_NE(nullptr, letterRoot) << "the pulled-stick fixture sets PLUGWARDEN_PULLED_STICK_ROOT";
+    ASSERT_NE(nullptr, folder);
+    const std::string root = letterRoot;
+    const std::string pulled = std::string(folder) + "-pulled";
+    MoveFileA(pulled.c_str(), folder); // left behind by an earlier run
+    for (const char* name : {"autorun.inf", "setup.exe"})
+        ASSERT_TRUE(WriteTestFile(root + name, "x", FILE_ATTRIBUTE_HIDDEN)) << name;
+    m_panel.InspectRoots({root});
+    ASSERT_EQ(2u, Rows(0).size());
+    Answers answers(IDOK);
+    bool moved = false;
+    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+        if (text == "Please wait for a while")
+            moved = MoveFileA(folder, pulled.c_str()) != FALSE;
+        if (text.find("plug it into the computer again") != std::string::npos)
+            answers.Finish();
+        return IDOK;
+    });
+    SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+    ASSERT_TRUE(answers.WaitForDeleteAll());
+    SetMessageBoxAnswerer(nullptr);
+    const bool backAgain = MoveFileA(pulled.c_str(), folder) != FALSE;
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(backAgain);
+    EXPECT_EQ((std::vector<std::string>{"Delete failed", "Delete failed"}), Rows(1));
+    for (const std::string& path : Rows(0))
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str())) << path;
+}
+
 TEST_F(ShieldPanelTest, DeleteOneRow)
 {
     TempFolder drive;
@@ -417,6 +502,42 @@ TEST_F(ShortcutWormTest, DeleteAllThenShowTheFilesAgain)
     // Hidden by its owner, not by the worm.
     EXPECT_NE(0u, Attributes("notes.txt") & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, Attributes("Editor.lnk"));
+}
+
+// The stick is listed again while a delete-all of its earlier list waits: that
+// worker's end belongs to the earlier list, so nobody is asked to show files
+// of a list that was not deleted.
+TEST_F(ShortcutWormTest, EndOfAWorkerOfAnEarlierListAsksNothing)
+{
+    m_panel.InspectRoots({m_drive.Path()});
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    volatile LONG waiting = 0;
+    Answers answers(IDOK);
+    std::vector<std::string> asked;
+    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+        if (text == "Please wait for a while") {
+            InterlockedExchange(&waiting, 1);
+            WaitForSingleObject(release, 20000);
+            return IDOK;
+        }
+        asked.push_back(text); // on the UI thread from here on
+        if (text.find("plug it into the computer again") != std::string::npos)
+            answers.Finish();
+        return IDOK;
+    });
+    SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return InterlockedCompareExchange(&waiting, 1, 1) == 1; }));
+    m_panel.EmptyThreatList();
+    m_panel.InspectRoots({m_drive.Path()});
+    SetEvent(release);
+    ASSERT_TRUE(answers.WaitForDeleteAll());
+    SetMessageBoxAnswerer(nullptr);
+    CloseHandle(release);
+    const std::vector<std::string> expected = {"Do you want to delete all?",
+                                               "Please remove your USB disk and plug it into the computer again"};
+    EXPECT_EQ(expected, asked);
+    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(hiddenSystem, Attributes("Photos") & hiddenSystem);
 }
 
 TEST_F(ShortcutWormTest, CancelLeavesTheFilesHidden)
