@@ -145,6 +145,8 @@ void CThreatListPanel::OnDelete()
     m_deletingOne = true;
     UpdateButtons();
     const std::string path = m_rows[selected].path;
+    const unsigned listGeneration = m_listGeneration;
+    bool deleted = false;
     if (AppMessageBox(LoadResString(IDS_ASK_DELETE) + path + "?", MB_OKCANCEL) == IDOK) {
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (!IsGone(path))
@@ -155,9 +157,12 @@ void CThreatListPanel::OnDelete()
         // path, if the list still has one, never to whatever row now has the
         // old number.
         SetRowState(FindRow(path), state);
+        deleted = true;
     }
     m_deletingOne = false;
     UpdateButtons();
+    if (deleted)
+        OnDeleteEnded(listGeneration);
 }
 
 void CThreatListPanel::OnDeleteAll()
@@ -220,3 +225,5 @@ LRESULT CThreatListPanel::OnDeleteAllDone(WPARAM listGeneration, LPARAM)
 }
 
 void CThreatListPanel::OnDeleteAllEnded(unsigned) {}
+
+void CThreatListPanel::OnDeleteEnded(unsigned) {}

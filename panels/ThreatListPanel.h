@@ -58,6 +58,9 @@ protected:
     virtual bool IsRunningOwnWork() const { return false; }
     // On the UI thread, once a delete-all worker of list `listGeneration` has ended.
     virtual void OnDeleteAllEnded(unsigned listGeneration);
+    // On the UI thread, once the user's delete of one row of list
+    // `listGeneration` has been carried out.
+    virtual void OnDeleteEnded(unsigned listGeneration);
 
     // Handlers the panel maps to its own controls.
     void OnDelete();

@@ -1,7 +1,7 @@
 #include "panels/usb/ShieldPanel.h"
 
 #include "drives/DrivesRes.h"
-#include "drives/ShortcutFile.h"
+#include "drives/RootInspection.h"
 #include "drives/Shortcuts.h"
 #include "drives/ThreatRules.h"
 #include "framework/MessageBox.h"
@@ -14,6 +14,8 @@
 #include <commctrl.h>
 
 #include <objbase.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +30,17 @@ std::wstring Wide(const std::string& text)
     MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
     wide.resize(static_cast<size_t>(length - 1));
     return wide;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return std::string();
+    std::string narrow(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], length, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(length - 1));
+    return narrow;
 }
 
 std::wstring LowerWide(std::wstring text)
@@ -54,16 +67,6 @@ private:
     HRESULT m_result;
 };
 
-// A root shortcut that stands in for a hidden entry or starts something it
-// should not. One that cannot be read is judged by its name alone.
-bool IsHidingShortcut(const std::string& root, const std::string& name, const std::vector<std::string>& hiddenNames)
-{
-    if (ShortcutNamesHiddenEntry(name, hiddenNames))
-        return true;
-    std::string target, arguments;
-    return ReadShortcut(root + name, target, arguments) && IsSuspiciousShortcutTarget(target, arguments, root[0]);
-}
-
 void RenameBlankFolder(const std::wstring& root, const std::wstring& name)
 {
     const std::wstring from = root + name;
@@ -85,7 +88,8 @@ void RenameBlankFolder(const std::wstring& root, const std::wstring& name)
 
 } // namespace
 
-void ShowHiddenRootEntries(const std::string& root, const std::vector<std::string>& keepHidden)
+void ShowHiddenRootEntries(const std::string& root, const std::vector<std::wstring>& stoodFor,
+                           const std::vector<std::string>& keepHidden)
 {
     const std::wstring wideRoot = Wide(root);
     if (wideRoot.empty())
@@ -120,10 +124,15 @@ void ShowHiddenRootEntries(const std::string& root, const std::vector<std::strin
         if (leave)
             continue;
         const bool blankFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && IsBlankName(entry.name);
-        if ((entry.attributes & hiddenSystem) != hiddenSystem && !blankFolder)
+        bool hiddenByShortcut = false;
+        for (const std::wstring& name : stoodFor)
+            hiddenByShortcut = hiddenByShortcut || LowerWide(name) == lower;
+        hiddenByShortcut = hiddenByShortcut && (entry.attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        if (!hiddenByShortcut && !blankFolder)
             continue;
         const std::wstring path = wideRoot + entry.name;
-        if ((entry.attributes & hiddenSystem) != 0) {
+        // A blank-named folder is the worm's own hiding place: shown whole.
+        if (hiddenByShortcut || (blankFolder && (entry.attributes & hiddenSystem) != 0)) {
             DWORD shown = entry.attributes & ~(hiddenSystem | FILE_ATTRIBUTE_DIRECTORY);
             SetFileAttributesW(path.c_str(), shown != 0 ? shown : FILE_ATTRIBUTE_NORMAL);
         }
@@ -173,39 +182,15 @@ void CShieldPanel::InspectRoots(const std::vector<std::string>& roots)
     size_t rowCount = 0;
     ComScope com;
     for (const std::string& root : roots) {
-        // The whole root is listed first: a shortcut is judged against the
-        // hidden entries beside it.
-        std::vector<WIN32_FIND_DATAA> entries;
-        WIN32_FIND_DATAA entry;
-        HANDLE find = FindFirstFileA((root + "*.*").c_str(), &entry);
-        if (find == INVALID_HANDLE_VALUE)
+        std::vector<RootThreat> threats;
+        if (!InspectStickRoot(Wide(root), &threats))
             continue;
-        do
-            entries.push_back(entry);
-        while (FindNextFileA(find, &entry));
-        FindClose(find);
-        std::vector<std::string> hiddenNames;
-        for (const WIN32_FIND_DATAA& listed : entries)
-            if ((listed.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0)
-                hiddenNames.push_back(listed.cFileName);
-
-        bool hiding = false;
-        for (const WIN32_FIND_DATAA& listed : entries) {
-            // The listing already holds the attributes the rule needs; a name
-            // whose full path is longer than ANSI calls take is still judged,
-            // and listed with its real path.
-            const std::string path = root + listed.cFileName;
-            const ExtensionCode code = ClassifyPathText(path.c_str(), path.size(), listed.dwFileAttributes);
-            bool threat = IsRootThreat(code, listed.dwFileAttributes);
-            if (!threat && code == ExtLnk && IsHidingShortcut(root, listed.cFileName, hiddenNames)) {
-                threat = true;
-                hiding = true;
-            }
-            if (threat)
-                InsertRow(rowCount++, path, IDS_VERDICT_RISKY);
+        for (const RootThreat& threat : threats) {
+            const std::string path = root + Narrow(threat.name);
+            InsertRow(rowCount++, path, IDS_VERDICT_RISKY);
+            if (!threat.stoodFor.empty())
+                m_hidingShortcuts.push_back(HidingShortcut{root, path, threat.stoodFor});
         }
-        if (hiding)
-            m_hidingRoots.push_back(root);
     }
     ShowRowCount(0);
     ShowThreatCount(rowCount);
@@ -216,7 +201,7 @@ void CShieldPanel::InspectRoots(const std::vector<std::string>& roots)
 void CShieldPanel::EmptyThreatList()
 {
     EmptyRows();
-    m_hidingRoots.clear();
+    m_hidingShortcuts.clear();
 }
 
 void CShieldPanel::EnableButtons(bool enable)
@@ -236,10 +221,41 @@ void CShieldPanel::OnDeleteAllEnded(unsigned listGeneration)
     AppMessageBox(ReplugDrive);
 }
 
+void CShieldPanel::OnDeleteEnded(unsigned listGeneration)
+{
+    OfferToShowHiddenFiles(listGeneration);
+}
+
 void CShieldPanel::OfferToShowHiddenFiles(unsigned listGeneration)
 {
-    if (listGeneration != ListGeneration() || m_hidingRoots.empty())
+    if (listGeneration != ListGeneration())
         return;
+    // The roots whose shortcuts that stood in for hidden entries are all gone.
+    const auto deleted = [this](const std::string& path) {
+        for (const ThreatRow& row : Rows())
+            if (row.path == path)
+                return row.state == IDS_STATE_DELETED;
+        return false;
+    };
+    std::vector<std::string> roots;
+    for (const HidingShortcut& shortcut : m_hidingShortcuts)
+        if (std::find(roots.begin(), roots.end(), shortcut.root) == roots.end())
+            roots.push_back(shortcut.root);
+    for (const HidingShortcut& shortcut : m_hidingShortcuts)
+        if (!deleted(shortcut.path))
+            roots.erase(std::remove(roots.begin(), roots.end(), shortcut.root), roots.end());
+    if (roots.empty())
+        return;
+    // Asked once for these roots, whatever the answer.
+    std::vector<HidingShortcut> done;
+    for (auto it = m_hidingShortcuts.begin(); it != m_hidingShortcuts.end();) {
+        if (std::find(roots.begin(), roots.end(), it->root) != roots.end()) {
+            done.push_back(*it);
+            it = m_hidingShortcuts.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (AppMessageBox(IDS_ASK_SHOW_HIDDEN_FILES, MB_OKCANCEL) != IDOK)
         return;
     // A device notification handled inside the question may have emptied the
@@ -250,6 +266,11 @@ void CShieldPanel::OfferToShowHiddenFiles(unsigned listGeneration)
     for (const ThreatRow& row : Rows())
         if (row.state != IDS_STATE_DELETED)
             stillListed.push_back(row.path);
-    for (const std::string& root : m_hidingRoots)
-        ShowHiddenRootEntries(root, stillListed);
+    for (const std::string& root : roots) {
+        std::vector<std::wstring> stoodFor;
+        for (const HidingShortcut& shortcut : done)
+            if (shortcut.root == root)
+                stoodFor.insert(stoodFor.end(), shortcut.stoodFor.begin(), shortcut.stoodFor.end());
+        ShowHiddenRootEntries(root, stoodFor, stillListed);
+    }
 }

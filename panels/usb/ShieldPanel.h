@@ -30,24 +30,33 @@ protected:
     BOOL OnInitDialog() override;
     void UpdateButtons() override;
     void OnDeleteAllEnded(unsigned listGeneration) override;
+    void OnDeleteEnded(unsigned listGeneration) override;
 
 private:
     void EnableButtons(bool enable);
-    // After a delete-all of list `listGeneration`: shows what hiding shortcuts
-    // hid, if the user agrees and that list is still shown.
+    // After a delete of list `listGeneration` (one row or all): once every
+    // shortcut of a root that stood in for hidden entries is deleted, shows
+    // those entries again if the user agrees and that list is still shown.
     void OfferToShowHiddenFiles(unsigned listGeneration);
 
     CImageButton m_delete;
     CImageButton m_deleteAll;
     CImageButton m_picture;
-    // Roots where shortcuts were found hiding the drive's own files.
-    std::vector<std::string> m_hidingRoots;
+    // Listed shortcuts that stood in for hidden entries of their root.
+    struct HidingShortcut {
+        std::string root;
+        std::string path;
+        std::vector<std::wstring> stoodFor;
+    };
+    std::vector<HidingShortcut> m_hidingShortcuts;
 
     DECLARE_MESSAGE_TABLE()
 };
 
 // Shows again what a shortcut worm hid in `root`: clears hidden and system on
-// the entries that carry both, and names a blank-named folder "Recovered
-// files" (numbered when taken). Leaves alone the drive's system folders, the
+// the hidden entries named in `stoodFor` (what the shortcuts stood in for;
+// other attributes kept), and names a blank-named folder "Recovered files"
+// (numbered when taken). Leaves alone the drive's system folders, the
 // immunity folder and the paths in `keepHidden`; moves and overwrites nothing.
-void ShowHiddenRootEntries(const std::string& root, const std::vector<std::string>& keepHidden);
+void ShowHiddenRootEntries(const std::string& root, const std::vector<std::wstring>& stoodFor,
+                           const std::vector<std::string>& keepHidden);

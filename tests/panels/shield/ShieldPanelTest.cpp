@@ -472,9 +472,11 @@ TEST_F(ShortcutWormTest, ListsTheHidingShortcutsAndTheScript)
     m_panel.InspectRoots({m_drive.Path()});
     std::vector<std::string> paths = Rows(0);
     std::sort(paths.begin(), paths.end());
-    const std::vector<std::string> expected = {m_drive / "Photos.lnk", m_drive / "Work.lnk", m_drive / "x.vbe"};
+    // A shortcut nothing can be read from is listed too: nothing shows what it starts.
+    const std::vector<std::string> expected = {m_drive / "Broken.lnk", m_drive / "Photos.lnk", m_drive / "Work.lnk",
+                                               m_drive / "x.vbe"};
     EXPECT_EQ(expected, paths);
-    EXPECT_EQ((std::vector<std::string>{"Risky", "Risky", "Risky"}), Rows(1));
+    EXPECT_EQ((std::vector<std::string>{"Risky", "Risky", "Risky", "Risky"}), Rows(1));
 }
 
 TEST_F(ShortcutWormTest, DeleteAllThenShowTheFilesAgain)
@@ -553,10 +555,48 @@ TEST_F(ShortcutWormTest, CancelLeavesTheFilesHidden)
 
 TEST_F(ShortcutWormTest, PathsStillListedStayHidden)
 {
-    ShowHiddenRootEntries(m_drive.Path(), {m_drive / "work"});
+    ShowHiddenRootEntries(m_drive.Path(), {L"Photos", L"Work"}, {m_drive / "work"});
     const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     EXPECT_EQ(hiddenSystem, Attributes("Work") & hiddenSystem);
     EXPECT_EQ(0u, Attributes("Photos") & hiddenSystem);
+}
+
+// One row at a time: the question comes when the last shortcut that stood in
+// for hidden entries is deleted, and shows what the shortcuts stood for, hidden
+// alone or hidden and system, and nothing else hidden.
+TEST_F(ShortcutWormTest, DeletingTheLastHidingShortcutAloneOffersTheFiles)
+{
+    ASSERT_TRUE(SetFileAttributesA((m_drive / "Work").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    m_panel.InspectRoots({m_drive.Path()});
+    std::vector<std::string> asked;
+    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+        asked.push_back(text);
+        return IDOK;
+    });
+    const auto deleteRow = [&](const std::string& name) {
+        const std::vector<std::string> paths = Rows(0);
+        const auto at = std::find(paths.begin(), paths.end(), m_drive / name);
+        ASSERT_NE(paths.end(), at) << name;
+        ListView_SetItemState(m_panel.ThreatList(), static_cast<int>(at - paths.begin()), LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+        SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE, BN_CLICKED), 0);
+    };
+    deleteRow("Work.lnk");
+    EXPECT_EQ(0, std::count_if(asked.begin(), asked.end(),
+                               [](const std::string& text) { return text.find("hidden files") != std::string::npos; }))
+        << "Photos.lnk is still there";
+    EXPECT_NE(0u, Attributes("Work") & FILE_ATTRIBUTE_HIDDEN);
+    asked.clear();
+    deleteRow("Photos.lnk");
+    SetMessageBoxAnswerer(nullptr);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ("Shortcuts on this drive were hiding your files. Do you want to show the hidden files again?",
+              asked.back());
+    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(0u, Attributes("Photos") & hiddenSystem);
+    EXPECT_EQ(0u, Attributes("Work") & hiddenSystem);
+    EXPECT_NE(0u, Attributes("notes.txt") & FILE_ATTRIBUTE_HIDDEN) << "hidden by its owner";
+    EXPECT_EQ(hiddenSystem, Attributes("x.vbe") & hiddenSystem) << "a threat is never shown";
 }
 
 TEST_F(ShieldPanelTest, NoQuestionWithoutHidingShortcuts)
@@ -565,7 +605,10 @@ TEST_F(ShieldPanelTest, NoQuestionWithoutHidingShortcuts)
     ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
     ASSERT_TRUE(CreateDirectoryA((drive / "Photos").c_str(), nullptr));
     ASSERT_TRUE(SetFileAttributesA((drive / "Photos").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    // Listed for what it starts, but it stood in for nothing hidden.
+    ASSERT_TRUE(MakeShortcut(drive / "Shell.lnk", "C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe"));
     m_panel.InspectRoots({drive.Path()});
+    ASSERT_EQ(2u, Rows(0).size());
     Answers answers(IDOK);
     SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
     ASSERT_TRUE(answers.WaitForDeleteAll());
