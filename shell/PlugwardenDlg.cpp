@@ -157,6 +157,7 @@ BOOL CPlugwardenDlg::OnInitDialog()
                                 &m_shieldPanel, &m_repairPanel,  &m_toolsPanel,      &m_autostartPanel};
     m_processPanel.SetWatchDelays(ProcessWatchDelaysForThisRun());
     m_processPanel.SetAttentionWindow(*this, WM_BRING_FORWARD, PanelProcess);
+    m_repairPanel.SetAttentionWindow(*this, WM_BRING_FORWARD, PanelRepair);
     for (CDialog* panel : creationOrder)
         panel->Create(*this);
     m_toolsPanel.SetScanPanel(m_scanPanel);

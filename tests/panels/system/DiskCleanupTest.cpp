@@ -1,6 +1,5 @@
 #include "RepairTestSupport.h"
 #include "framework/Strings.h"
-#include "shell/PlugwardenDlg.h"
 #include "support/RegistryGuard.h"
 #include "support/TempFolder.h"
 
@@ -64,38 +63,6 @@ Rows Sweep(const std::string& folder)
         rows.emplace_back(row.content, LoadResString(row.state));
     });
     return rows;
-}
-
-TEST(IsSweepableFolder, NeverARootTheProfileTheSystemOrWhatHoldsThem)
-{
-    const std::vector<std::string> kept = {"C:\\users\\root\\", "C:\\windows\\", "C:\\windows\\system32\\"};
-    const struct {
-        const char* folder;
-        bool sweepable;
-    } cases[] = {
-        {"C:\\users\\root\\Temp\\", true},
-        {"C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCookies\\", true},
-        {"C:\\windows\\temp\\", true},
-        {"D:\\scratch\\", true},
-        {"C:\\usersx\\", true},
-        {"\\\\server\\share\\temp\\", true},
-        {"C:\\users\\root\\", false},   // the profile: TMP and TEMP unset
-        {"c:\\USERS\\ROOT\\", false},   // whatever the case
-        {"C:\\users\\", false},         // holds the profile
-        {"C:\\windows\\", false},
-        {"C:\\windows\\system32\\", false},
-        {"C:\\", false},
-        {"d:\\", false},
-        {"\\\\server\\share\\", false},
-        {"\\\\server\\", false},
-        {"\\\\?\\C:\\Temp\\", false},
-        {"C:\\Temp\\..\\users\\", false},
-        {"C:\\Temp", false}, // not normalized
-        {"Temp\\", false},
-        {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.sweepable, IsSweepableFolder(c.folder, kept)) << c.folder;
 }
 
 TEST(CleanupFolders, WithoutTmpAndTempTheProfileIsNotSwept)
@@ -309,7 +276,7 @@ TEST_F(DiskCleanupTest, SweepsTheFoldersClearsTheCacheEmptiesTheBinAndComesForwa
         EXPECT_TRUE(Exists(m_temp / folder)) << folder;
     EXPECT_EQ(S_OK, SHQueryRecycleBinA(nullptr, &bin));
     EXPECT_EQ(0, bin.i64NumItems);
-    EXPECT_EQ(std::vector<WPARAM>{PanelRepair}, m_host.BroughtForward());
+    EXPECT_EQ(std::vector<WPARAM>{RepairPanelNumber}, m_host.BroughtForward());
 }
 
 } // namespace

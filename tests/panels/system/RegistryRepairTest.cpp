@@ -186,8 +186,8 @@ TEST_F(RegistryRepairTest, ARepairThatCouldNotBeMadeReadsFailed)
     m_host.Click(IDC_REPAIR_REGISTRY);
     ASSERT_TRUE(m_host.WaitForRun());
     Rows expected = ExpectedRows();
-    expected[26].second = "Restore Show hidden files and folders failed";
-    expected[27].second = "Restore extensions for file type failed";
+    expected[RepairRowIndex(RepairRowTag::ShowHidden)].second = "Restore Show hidden files and folders failed";
+    expected[RepairRowIndex(RepairRowTag::Extensions)].second = "Restore extensions for file type failed";
     EXPECT_EQ(expected, m_host.Rows());
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, ShowAll, View64));
 }
