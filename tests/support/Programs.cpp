@@ -71,3 +71,38 @@ double NowMs()
     QueryPerformanceCounter(&now);
     return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
+
+namespace {
+
+const char SettingsKey[] = "SOFTWARE\\tarnwick";
+const char ProcessWatchName[] = "processwatch";
+
+} // namespace
+
+const char ProcessWatchNever[] = "600000,600000";
+
+ProcessWatchSetting::ProcessWatchSetting(const char* delays)
+{
+    char before[100] = {};
+    DWORD length = sizeof before - 1;
+    DWORD type = 0;
+    m_existed = RegGetValueA(HKEY_LOCAL_MACHINE, SettingsKey, ProcessWatchName, RRF_RT_REG_SZ, &type, before,
+                             &length) == ERROR_SUCCESS;
+    if (m_existed)
+        m_before = before;
+    Set(delays);
+}
+
+ProcessWatchSetting::~ProcessWatchSetting()
+{
+    if (m_existed)
+        Set(m_before.c_str());
+    else
+        RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, SettingsKey, ProcessWatchName);
+}
+
+bool ProcessWatchSetting::Set(const char* delays) const
+{
+    return RegSetKeyValueA(HKEY_LOCAL_MACHINE, SettingsKey, ProcessWatchName, REG_SZ, delays,
+                           static_cast<DWORD>(lstrlenA(delays) + 1)) == ERROR_SUCCESS;
+}
