@@ -37,8 +37,9 @@ public:
     }
     RegistryKeySetAside explorer{HKEY_CURRENT_USER, ExplorerPolicies};
     RegistryKeySetAside system{HKEY_CURRENT_USER, SystemPolicies};
-    RegistryKeySetAside showAll{HKEY_LOCAL_MACHINE, ShowAll};
-    RegistryKeySetAside hideFileExt{HKEY_LOCAL_MACHINE, HideFileExt};
+    // In the view the shell reads, which is where the repair writes.
+    RegistryKeySetAside showAll{HKEY_LOCAL_MACHINE, ShowAll, View64};
+    RegistryKeySetAside hideFileExt{HKEY_LOCAL_MACHINE, HideFileExt, View64};
 
 private:
     void Keep(HKEY root, const char* path, const char* name, REGSAM view)
