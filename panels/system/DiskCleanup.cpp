@@ -96,8 +96,9 @@ bool ReparsePointOnTheWay(const std::string& folder)
 // The final path of a folder, or empty when it cannot be opened.
 std::string FinalFolderPath(const std::string& folder)
 {
-    HANDLE handle = CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::string();
     const std::string path = FinalPathOf(handle);
@@ -139,7 +140,8 @@ void DeleteEntry(const std::string& path, const std::string& sweptFinal, const R
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
     FILE_DISPOSITION_INFO disposition = {TRUE};
-    const bool marked = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+    const bool marked =
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
     CloseHandle(file);
     // The system may accept the request and keep the file: only a file that is
     // gone reads as deleted.
@@ -215,6 +217,18 @@ std::vector<std::string> ProtectedFolders()
     return folders;
 }
 
+// Below the profile: the temporary folder (Wine's and Windows' own places),
+// the browser's cache and cookies (newer and older places), recent documents.
+const char* const SweptBelowProfile[] = {
+    "\\AppData\\Local\\Temp",
+    "\\Temp",
+    "\\AppData\\Local\\Microsoft\\Windows\\INetCache",
+    "\\AppData\\Local\\Microsoft\\Windows\\Temporary Internet Files",
+    "\\AppData\\Local\\Microsoft\\Windows\\INetCookies",
+    "\\AppData\\Roaming\\Microsoft\\Windows\\Cookies",
+    "\\AppData\\Roaming\\Microsoft\\Windows\\Recent",
+};
+
 std::vector<std::string> SweepPlaces()
 {
     std::vector<std::string> places;
@@ -226,11 +240,7 @@ std::vector<std::string> SweepPlaces()
         DWORD length = MAX_PATH;
         if (GetUserProfileDirectoryW(token, profile, &length)) {
             const std::string base = Utf8(profile, lstrlenW(profile));
-            for (const char* below : {"\\AppData\\Local\\Temp", "\\Temp", "\\AppData\\Local\\Microsoft\\Windows\\INetCache",
-                                      "\\AppData\\Local\\Microsoft\\Windows\\Temporary Internet Files",
-                                      "\\AppData\\Local\\Microsoft\\Windows\\INetCookies",
-                                      "\\AppData\\Roaming\\Microsoft\\Windows\\Cookies",
-                                      "\\AppData\\Roaming\\Microsoft\\Windows\\Recent"})
+            for (const char* below : SweptBelowProfile)
                 places.push_back(base + below);
         }
         CloseHandle(token);
