@@ -30,8 +30,9 @@ double NowMs();
 
 // The process shield's delays ("first,period" in milliseconds) for the
 // programs a test or the demo starts while this lives: written to the
-// program's settings key, where only administrators may set them, and put
-// back as they were when it ends.
+// program's settings key, where only administrators may set them, in both
+// registry views (an installed program need not be of the test's bitness),
+// and put back as they were when it ends.
 class ProcessWatchSetting {
 public:
     explicit ProcessWatchSetting(const char* delays);
@@ -42,8 +43,12 @@ public:
     bool Set(const char* delays) const;
 
 private:
-    bool m_existed = false;
-    std::string m_before;
+    struct Before {
+        REGSAM view;
+        bool existed;
+        std::string value;
+    };
+    Before m_before[2];
 };
 // Delays that keep the watcher's first pass away for the whole run: under
 // Wine the system folder's own services carry no version information, so the
