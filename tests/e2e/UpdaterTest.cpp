@@ -10,6 +10,7 @@
 #include "support/TempFolder.h"
 #include "support/UpdateSigning.h"
 #include "update/LaunchUpdater.h"
+#include "update/UpdateSignature.h"
 #include "update/WebCheckRes.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +326,19 @@ TEST_F(UpdaterTest, TwoArgumentsShowTheUsageAndStartNothing)
     PostMessageA(usage, WM_COMMAND, IDOK, 0);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
     EXPECT_FALSE(Exists(m_program + "started.txt")) << "no restart: the window never existed";
+}
+
+TEST(ShippedProgramsTest, CarryTheReleaseKeyOfTheRepository)
+{
+    std::string release;
+    ASSERT_TRUE(ReadTestFile(BuildPath(RELEASE_KEY_FILE), &release));
+    ASSERT_EQ(72u, release.size());
+    for (const char* exe : {PLUGRENEW_EXE, PLUGWARDEN_EXE}) {
+        HMODULE module = LoadLibraryExA(BuildPath(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(nullptr, module) << exe;
+        EXPECT_TRUE(release == LoadUpdateKey(module)) << exe;
+        FreeLibrary(module);
+    }
 }
 
 // How a case's description reaches the programs.

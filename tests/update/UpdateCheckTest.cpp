@@ -204,14 +204,6 @@ TEST_F(UpdateCheckTest, AnHttpsUrlIsAskedForOverTls)
     EXPECT_EQ(0, m_server.RequestCount(IniPath));
 }
 
-TEST_F(UpdateCheckTest, TheProgramsCarryTheReleaseKey)
-{
-    // The test program links the main program's resources.
-    const std::string key = LoadUpdateKey();
-    EXPECT_EQ(72u, key.size());
-    EXPECT_NE(Key().PublicBlob(), key);
-}
-
 TEST_F(UpdateCheckTest, ASignatureMadeByTheScriptsVerifies)
 {
     // scripts/make-update-key and scripts/sign-update, run by the build.
