@@ -315,6 +315,33 @@ TEST_F(UpdaterTest, ErrorPageIsNotTheLatestVersion)
     ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
 }
 
+TEST_F(UpdaterTest, AnHttpsUrlIsAskedForOverTls)
+{
+    // The test server speaks no TLS: it sees the client's greeting instead
+    // of a request, and the updater reports the failed connection.
+    const std::string url = "https://127.0.0.1:" + std::to_string(m_server.Port()) + IniPath;
+    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", url));
+    HWND dialog = WaitForWindow(UpdaterCaption, false);
+    ASSERT_NE(nullptr, dialog) << "an https URL is taken";
+    DWORD id = 0;
+    GetWindowThreadProcessId(dialog, &id);
+    HANDLE updater = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    m_processes.push_back(updater);
+    Press(dialog, IDOK);
+    EXPECT_EQ("Connecting to server failed", WaitForText(dialog, StatusControl, "Connecting to server failed"));
+    HWND error = nullptr;
+    for (int i = 0; i < 200 && error == nullptr; ++i) {
+        Sleep(50);
+        error = FindTopLevelWindow(
+            [&](HWND window) { return IsWindowVisible(window) && GetWindow(window, GW_OWNER) == dialog; });
+    }
+    ASSERT_NE(nullptr, error) << "the platform's error is shown";
+    PostMessageA(error, WM_COMMAND, IDOK, 0);
+    EXPECT_LE(1, m_server.TlsGreetingCount());
+    EXPECT_EQ(0, m_server.RequestCount(IniPath));
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
+}
+
 TEST_F(UpdaterTest, TwoArgumentsShowTheUsageAndStartNothing)
 {
     HANDLE updater = Start(m_program + "Plugrenew.exe", "Plugwarden 5.0.0.80");
