@@ -37,6 +37,7 @@ void CPlugwardenApp::StartUpdateCheck(const std::string& programFolder)
     auto* job = new UpdateCheckJob;
     job->url = LoadResString(IDS_UPDATE_URL);
     job->publicKey = LoadUpdateKey();
+    // Decimal digits that fit, read the way a Content-Length is; otherwise the job's default.
     unsigned long long delayMs = 0;
     if (ParseContentLength(LoadResString(IDS_UPDATE_CHECK_DELAY), &delayMs) && delayMs <= MAXDWORD)
         job->delayMs = static_cast<DWORD>(delayMs);

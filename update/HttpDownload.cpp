@@ -170,9 +170,9 @@ CInternetHandle ConnectHttp(HINTERNET session, const std::string& server, unsign
 
 namespace {
 
-// Sends the GET of `request` and hands each block of a 200 answer to `sink`
-// (false from it ends the download with its result); `received` and
-// `length` get the counts. Completed means the body ended as announced.
+// Sends the GET of `request`; for a 200 answer calls `open` once, then hands
+// each block to `sink`. Any other result than Completed from either ends the
+// download with that result. Completed means the body ended as announced.
 DownloadReport Receive(HINTERNET connection, const InternetTimeouts& timeouts, const DownloadRequest& request,
                        const std::function<DownloadResult(const char*, DWORD)>& sink,
                        const std::function<DownloadResult()>& open, const DownloadProgress& progress)

@@ -40,8 +40,6 @@ std::string ModuleFolder()
 // A copy of everything the worker needs: it outlives nothing of the dialog's.
 struct CUpdaterDlg::FilesJob {
     HWND dialog;
-    std::string programName;
-    std::string iniPath;
     std::string programFolder;
     HttpUrl url;
     InternetTimeouts timeouts;
