@@ -35,6 +35,33 @@ std::string ModuleFolder()
     }
 }
 
+// The file version of `path` as "a.b.c.d"; empty when it has none.
+std::string FileVersionText(const std::string& path)
+{
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    if (size == 0)
+        return std::string();
+    std::vector<char> info(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoA(path.c_str(), 0, size, info.data()) ||
+        !VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
+        length < sizeof *fixed)
+        return std::string();
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) +
+           "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
+// The installed version: the one the command line names, or the program
+// file's own when that is higher, so that a command line naming an old
+// version cannot bring back an old release.
+std::string InstalledVersion(const std::string& named, const std::string& programFile)
+{
+    const std::string own = FileVersionText(programFile);
+    return IsNewerVersion(own, named) || (!IsVersionText(named) && IsVersionText(own)) ? own : named;
+}
+
 } // namespace
 
 // A copy of everything the worker needs: it outlives nothing of the dialog's.
@@ -56,7 +83,8 @@ BEGIN_MESSAGE_TABLE(CUpdaterDlg, CDialog)
 END_MESSAGE_TABLE()
 
 CUpdaterDlg::CUpdaterDlg(const std::string& programName, const std::string& version, const HttpUrl& url)
-    : CDialog(IDD_PLUGRENEW_DIALOG), m_programName(programName), m_url(url), m_version(version),
+    : CDialog(IDD_PLUGRENEW_DIALOG), m_programName(programName), m_url(url),
+      m_version(InstalledVersion(version, ModuleFolder() + MainProgramFileName)),
       m_iniFolder(ModuleFolder()),
       m_programFolder(m_iniFolder),
       m_icon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))), m_publicKey(LoadUpdateKey())

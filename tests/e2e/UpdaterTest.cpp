@@ -315,6 +315,25 @@ TEST_F(UpdaterTest, ErrorPageIsNotTheLatestVersion)
     ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
 }
 
+TEST_F(UpdaterTest, ACommandLineNamingAnOldVersionBringsBackNoOldRelease)
+{
+    // The program file says 5.0.0.80; the command line says less.
+    ASSERT_TRUE(CopyVersionResource(BuildPath(PLUGWARDEN_EXE), m_program + "Plugwarden.exe"));
+    ServeSigned("[Plugwarden]\r\nVERSION=5.0.0.79\r\n");
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(StartProgram(m_program + "Plugrenew.exe", "Plugwarden 5.0.0.1 " + m_server.Url(IniPath), nullptr,
+                             &process));
+    CloseHandle(process.hThread);
+    m_processes.push_back(process.hProcess);
+    HWND dialog = WaitForWindow(UpdaterCaption, false);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ("Plugwarden 5.0.0.80", ListLine(dialog)) << "the installed version shown is the true one";
+    Press(dialog, IDOK);
+    const std::string latest = "Your product version is the latest";
+    EXPECT_EQ(latest, WaitForText(dialog, StatusControl, latest));
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, process.hProcess));
+}
+
 TEST_F(UpdaterTest, AnHttpsUrlIsAskedForOverTls)
 {
     // The test server speaks no TLS: it sees the client's greeting instead

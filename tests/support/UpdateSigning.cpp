@@ -104,20 +104,31 @@ bool ReadResource(const std::string& exe, LPCSTR type, WORD id, std::string* byt
     return read;
 }
 
-} // namespace
-
-bool ReplaceResource(const std::string& exe, LPCSTR type, WORD id, const std::string& bytes)
+bool WriteResource(const std::string& exe, LPCSTR type, WORD id, WORD language, const std::string& bytes)
 {
-    std::string old;
-    WORD language = 0;
-    if (!ReadResource(exe, type, id, &old, &language))
-        return false;
     HANDLE update = BeginUpdateResourceA(exe.c_str(), FALSE);
     if (update == nullptr)
         return false;
     const bool replaced = UpdateResourceA(update, type, MAKEINTRESOURCEA(id), language,
                                           const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size())) != FALSE;
     return EndUpdateResourceA(update, !replaced) != FALSE && replaced;
+}
+
+} // namespace
+
+bool ReplaceResource(const std::string& exe, LPCSTR type, WORD id, const std::string& bytes)
+{
+    std::string old;
+    WORD language = 0;
+    return ReadResource(exe, type, id, &old, &language) && WriteResource(exe, type, id, language, bytes);
+}
+
+bool CopyVersionResource(const std::string& from, const std::string& to)
+{
+    std::string bytes;
+    WORD language = 0;
+    return ReadResource(from, MAKEINTRESOURCEA(16) /* RT_VERSION */, 1, &bytes, &language) &&
+           WriteResource(to, MAKEINTRESOURCEA(16), 1, language, bytes);
 }
 
 bool ReplaceUpdateKey(const std::string& exe, const std::string& publicBlob)

@@ -37,6 +37,8 @@ std::string Sha256Hex(const std::string& data);
 bool ReplaceResource(const std::string& exe, LPCSTR type, WORD id, const std::string& bytes);
 // Replaces the update key the program `exe` carries.
 bool ReplaceUpdateKey(const std::string& exe, const std::string& publicBlob);
+// Gives the program file `to` the version resource of `from`.
+bool CopyVersionResource(const std::string& from, const std::string& to);
 // Replaces string `id` of the string table of `exe`, keeping the other
 // strings of its block.
 bool ReplaceString(const std::string& exe, UINT id, const std::string& text);
