@@ -10,7 +10,6 @@
 #include "framework/Thread.h"
 #include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
-#include "panels/ReportList.h"
 #include "panels/usb/ScanPanelRes.h"
 
 #include <commctrl.h>

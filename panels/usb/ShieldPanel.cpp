@@ -8,7 +8,6 @@
 #include "framework/Strings.h"
 #include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
-#include "panels/ReportList.h"
 #include "panels/usb/ShieldPanelRes.h"
 
 #include <commctrl.h>

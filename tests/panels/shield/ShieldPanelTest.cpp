@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,50 @@ private:
     std::vector<std::string> m_texts;
 };
 
+// Holds a delete-all worker at its first box ("Please wait for a while") until
+// released, so that a test can change the panel meanwhile; records the other
+// texts asked, all of them on the UI thread.
+class HeldDeleteAll {
+public:
+    HeldDeleteAll() : m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        SetMessageBoxAnswerer([this](const std::string& text, UINT) {
+            if (text == "Please wait for a while") {
+                InterlockedExchange(&m_held, 1);
+                WaitForSingleObject(m_release, 20000);
+                return IDOK;
+            }
+            m_asked.push_back(text);
+            if (text.find("plug it into the computer again") != std::string::npos)
+                m_answers.Finish();
+            return IDOK;
+        });
+    }
+    ~HeldDeleteAll()
+    {
+        SetEvent(m_release);
+        CloseHandle(m_release);
+    }
+    HeldDeleteAll(const HeldDeleteAll&) = delete;
+    HeldDeleteAll& operator=(const HeldDeleteAll&) = delete;
+    bool WaitUntilHeld()
+    {
+        return PumpMessagesUntil([this] { return InterlockedCompareExchange(&m_held, 1, 1) == 1; });
+    }
+    bool ReleaseAndWaitForTheEnd()
+    {
+        SetEvent(m_release);
+        return m_answers.WaitForDeleteAll();
+    }
+    const std::vector<std::string>& Asked() const { return m_asked; }
+
+private:
+    Answers m_answers;
+    HANDLE m_release;
+    volatile LONG m_held = 0;
+    std::vector<std::string> m_asked;
+};
+
 class ShieldPanelTest : public testing::Test {
 protected:
     void SetUp() override
@@ -103,6 +148,23 @@ protected:
         return rows;
     }
     std::string Status() const { return m_panel.GetItemText(IDC_SHIELD_STATUS); }
+    // Clicks Delete all and answers OK; `atPleaseWait` runs on the worker at its
+    // first box. Returns once the worker has ended.
+    bool DeleteAllWith(const std::function<void()>& atPleaseWait)
+    {
+        Answers answers(IDOK);
+        SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+            if (text == "Please wait for a while")
+                atPleaseWait();
+            if (text.find("plug it into the computer again") != std::string::npos)
+                answers.Finish();
+            return IDOK;
+        });
+        SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+        const bool ended = answers.WaitForDeleteAll();
+        SetMessageBoxAnswerer(nullptr);
+        return ended;
+    }
 
     char m_quarantine[MAX_PATH] = {};
     HWND m_host = nullptr;
@@ -242,38 +304,23 @@ TEST_F(ShieldPanelTest, ButtonsStayOffWhileAWorkerOfAnEarlierListRuns)
     ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
     ASSERT_TRUE(WriteTestFile(other / "other.inf", "y"));
     m_panel.InspectRoots({drive.Path()});
-    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    volatile LONG waiting = 0;
-    Answers answers(IDOK);
-    int asksToDeleteAll = 0;
-    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
-        if (text == "Do you want to delete all?")
-            ++asksToDeleteAll;
-        if (text == "Please wait for a while") {
-            InterlockedExchange(&waiting, 1);
-            WaitForSingleObject(release, 20000);
-        }
-        if (text.find("plug it into the computer again") != std::string::npos)
-            answers.Finish();
-        return IDOK;
-    });
+    HeldDeleteAll held;
     const auto clickDeleteAll = [&] {
         SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
     };
     clickDeleteAll();
-    ASSERT_TRUE(PumpMessagesUntil([&] { return InterlockedCompareExchange(&waiting, 1, 1) == 1; }));
+    ASSERT_TRUE(held.WaitUntilHeld());
     m_panel.EmptyThreatList();
     m_panel.InspectRoots({other.Path()});
     const bool deleteOn = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE)) != FALSE;
     const bool deleteAllOn = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)) != FALSE;
     clickDeleteAll();
-    SetEvent(release);
-    ASSERT_TRUE(answers.WaitForDeleteAll());
-    SetMessageBoxAnswerer(nullptr);
-    CloseHandle(release);
+    ASSERT_TRUE(held.ReleaseAndWaitForTheEnd());
     EXPECT_FALSE(deleteOn);
     EXPECT_FALSE(deleteAllOn);
-    EXPECT_EQ(1, asksToDeleteAll);
+    const std::vector<std::string> asked = {"Do you want to delete all?",
+                                            "Please remove your USB disk and plug it into the computer again"};
+    EXPECT_EQ(asked, held.Asked());
     EXPECT_EQ(std::vector<std::string>{"Risky"}, Rows(1));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((other / "other.inf").c_str()));
     EXPECT_TRUE(IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE)));
@@ -296,18 +343,8 @@ TEST_F(ShieldPanelTest, StickPulledDuringDeleteAllLeavesNoRowDeleted)
         ASSERT_TRUE(WriteTestFile(root + name, "x", FILE_ATTRIBUTE_HIDDEN)) << name;
     m_panel.InspectRoots({root});
     ASSERT_EQ(2u, Rows(0).size());
-    Answers answers(IDOK);
     bool moved = false;
-    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
-        if (text == "Please wait for a while")
-            moved = MoveFileA(folder, pulled.c_str()) != FALSE;
-        if (text.find("plug it into the computer again") != std::string::npos)
-            answers.Finish();
-        return IDOK;
-    });
-    SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
-    ASSERT_TRUE(answers.WaitForDeleteAll());
-    SetMessageBoxAnswerer(nullptr);
+    ASSERT_TRUE(DeleteAllWith([&] { moved = MoveFileA(folder, pulled.c_str()) != FALSE; }));
     const bool backAgain = MoveFileA(pulled.c_str(), folder) != FALSE;
     ASSERT_TRUE(moved);
     EXPECT_TRUE(backAgain);
@@ -389,18 +426,9 @@ TEST_F(ShieldPanelTest, DeleteAllTurnsTheButtonsOffBeforeItsWorkerStarts)
     ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
     m_panel.InspectRoots({drive.Path()});
     bool enabledWhileWaiting = true;
-    Answers answers(IDOK);
-    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
-        // The worker's first box: the buttons must be off by now.
-        if (text == "Please wait for a while")
-            enabledWhileWaiting = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)) != FALSE;
-        if (text.find("plug it into the computer again") != std::string::npos)
-            answers.Finish();
-        return IDOK;
-    });
-    SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
-    ASSERT_TRUE(answers.WaitForDeleteAll());
-    SetMessageBoxAnswerer(nullptr);
+    // The worker's first box: the buttons must be off by now.
+    ASSERT_TRUE(DeleteAllWith(
+        [&] { enabledWhileWaiting = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)) != FALSE; }));
     EXPECT_FALSE(enabledWhileWaiting);
     EXPECT_TRUE(IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)));
 }
@@ -512,32 +540,15 @@ TEST_F(ShortcutWormTest, DeleteAllThenShowTheFilesAgain)
 TEST_F(ShortcutWormTest, EndOfAWorkerOfAnEarlierListAsksNothing)
 {
     m_panel.InspectRoots({m_drive.Path()});
-    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    volatile LONG waiting = 0;
-    Answers answers(IDOK);
-    std::vector<std::string> asked;
-    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
-        if (text == "Please wait for a while") {
-            InterlockedExchange(&waiting, 1);
-            WaitForSingleObject(release, 20000);
-            return IDOK;
-        }
-        asked.push_back(text); // on the UI thread from here on
-        if (text.find("plug it into the computer again") != std::string::npos)
-            answers.Finish();
-        return IDOK;
-    });
+    HeldDeleteAll held;
     SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
-    ASSERT_TRUE(PumpMessagesUntil([&] { return InterlockedCompareExchange(&waiting, 1, 1) == 1; }));
+    ASSERT_TRUE(held.WaitUntilHeld());
     m_panel.EmptyThreatList();
     m_panel.InspectRoots({m_drive.Path()});
-    SetEvent(release);
-    ASSERT_TRUE(answers.WaitForDeleteAll());
-    SetMessageBoxAnswerer(nullptr);
-    CloseHandle(release);
-    const std::vector<std::string> expected = {"Do you want to delete all?",
-                                               "Please remove your USB disk and plug it into the computer again"};
-    EXPECT_EQ(expected, asked);
+    ASSERT_TRUE(held.ReleaseAndWaitForTheEnd());
+    const std::vector<std::string> asked = {"Do you want to delete all?",
+                                            "Please remove your USB disk and plug it into the computer again"};
+    EXPECT_EQ(asked, held.Asked());
     const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     EXPECT_EQ(hiddenSystem, Attributes("Photos") & hiddenSystem);
 }
