@@ -251,7 +251,7 @@ TEST(ShortcutWorm, ShortcutsThatHideWhatTheyStartAreCaughtByShieldAndPlugscan)
     const std::string exe = Env("PLUGWARDEN_E2E_PROGRAM");
     const std::string plugscan = Env("PLUGWARDEN_E2E_PLUGSCAN");
     ASSERT_FALSE(exe.empty() || plugscan.empty()) << "PLUGWARDEN_E2E_PROGRAM and PLUGWARDEN_E2E_PLUGSCAN";
-    SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
+    const ProcessWatchSetting watchAway(ProcessWatchNever);
     ASSERT_TRUE(WaitForDriveType("V:\\", DRIVE_REMOVABLE));
     EmptyStick();
 
