@@ -12,6 +12,7 @@
 #include "panels/usb/ToolsPanel.h"
 #include "quarantine/QuarantinePanel.h"
 #include "shell/InfoPanel.h"
+#include "shell/UninstallWatch.h"
 
 #include <windows.h>
 
@@ -67,7 +68,7 @@ protected:
     bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
-    // Posted by the uninstaller watch; the UI thread does the work.
+    // Posted by the uninstaller watch when the uninstaller's window exists.
     enum : UINT {
         WM_UNINSTALLER_FOUND = WM_APP + 1,
     };
@@ -106,8 +107,6 @@ private:
     void PaintMinimised();
     CDialog& Panel(int panel);
 
-    static UINT UninstallWatchThreadProc(void* param);
-
     HICON m_icon;
     CImageButton m_tabButtons[PanelCount + 1];
     CInfoPanel m_infoPanel;
@@ -119,6 +118,7 @@ private:
     CToolsPanel m_toolsPanel;
     CAutostartPanel m_autostartPanel;
     bool m_visible[PanelCount + 1] = {};
+    CUninstallWatch m_uninstallWatch;
     RECT m_panelSlot = {}; // client area below the tab row that a panel fills
 
     DECLARE_MESSAGE_TABLE()
