@@ -1,28 +1,57 @@
 #include "processes/Processes.h"
 
-#include <tlhelp32.h>
-
-#include <cstring>
+#include <winternl.h>
 
 namespace {
 
 // The longest program path kept: what a MAX_PATH buffer holds.
 constexpr DWORD ImagePathLength = MAX_PATH;
+// The process list's buffer: doubled until the list fits, within reason.
+constexpr size_t InitialListLength = 64 * 1024;
+constexpr size_t MaximumListLength = 64 * 1024 * 1024;
+constexpr NTSTATUS StatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
 
-class ToolhelpSource : public ProcessSource {
+// The whole list in one call: with the creation time of each process, which
+// lets the process shield tell a known process from a new one without
+// opening any.
+class SystemSource : public ProcessSource {
 public:
     std::vector<ProcessEntry> Processes() const override
     {
         std::vector<ProcessEntry> processes;
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        if (snapshot == INVALID_HANDLE_VALUE)
+        std::vector<unsigned char> buffer(InitialListLength);
+        NTSTATUS status;
+        ULONG needed = 0;
+        while ((status = NtQuerySystemInformation(SystemProcessInformation, buffer.data(),
+                                                  static_cast<ULONG>(buffer.size()), &needed)) ==
+                   StatusInfoLengthMismatch &&
+               buffer.size() < MaximumListLength)
+            buffer.resize(buffer.size() * 2);
+        if (status != 0)
             return processes;
-        PROCESSENTRY32 entry = {};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-            processes.push_back({entry.th32ProcessID, std::string(entry.szExeFile, strnlen(entry.szExeFile, MAX_PATH))});
-        CloseHandle(snapshot);
+        for (size_t offset = 0;;) {
+            const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);
+            processes.push_back({static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(process->UniqueProcessId)),
+                                 AnsiName(process->ImageName),
+                                 static_cast<ULONGLONG>(process->CreateTime.QuadPart)});
+            if (process->NextEntryOffset == 0 || offset + process->NextEntryOffset >= buffer.size())
+                break;
+            offset += process->NextEntryOffset;
+        }
         return processes;
+    }
+
+private:
+    static std::string AnsiName(const UNICODE_STRING& name)
+    {
+        const int count = static_cast<int>(name.Length / sizeof(WCHAR));
+        if (name.Buffer == nullptr || count == 0)
+            return std::string();
+        const int length = WideCharToMultiByte(CP_ACP, 0, name.Buffer, count, nullptr, 0, nullptr, nullptr);
+        std::string ansi(static_cast<size_t>(length > 0 ? length : 0), '\0');
+        if (length > 0)
+            WideCharToMultiByte(CP_ACP, 0, name.Buffer, count, &ansi[0], length, nullptr, nullptr);
+        return ansi;
     }
 };
 
@@ -64,9 +93,9 @@ bool ProcessRuns(HANDLE process)
 
 } // namespace
 
-const ProcessSource& ToolhelpProcessSource()
+const ProcessSource& SystemProcessSource()
 {
-    static const ToolhelpSource source;
+    static const SystemSource source;
     return source;
 }
 
@@ -115,6 +144,14 @@ bool FindProcessImage(DWORD processId, std::string* path)
 {
     const ProcessHandle process = OpenHeldProcess(processId, 0);
     return process && QueryProcessImage(process.Get(), path);
+}
+
+ULONGLONG ProcessCreationTime(HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    if (process == nullptr || !GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return 0;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
 bool RunsUnderWow64()

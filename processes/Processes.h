@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-// One process of a snapshot: its id and the file name the snapshot reports.
+// One process of a snapshot: its id, the file name the snapshot reports, and
+// its creation time (0 when the source does not tell it).
 struct ProcessEntry {
     DWORD id;
     std::string name;
+    ULONGLONG created = 0;
 };
 
-// Where the running processes come from. The real one walks a tool-help
-// snapshot; tests give one that shows only the processes they started.
+// Where the running processes come from. The real one asks the system for
+// all of them at once; tests give one that shows only the processes they started.
 class ProcessSource {
 public:
     virtual ~ProcessSource() = default;
@@ -25,7 +27,7 @@ public:
     virtual std::vector<ProcessEntry> Processes() const = 0;
 };
 
-const ProcessSource& ToolhelpProcessSource();
+const ProcessSource& SystemProcessSource();
 
 // A process held open. While it is held, its id cannot pass to a process
 // started later, so what was learnt of it stays true of the same process.
@@ -59,6 +61,8 @@ ProcessHandle OpenHeldProcess(DWORD id, DWORD access);
 bool QueryProcessImage(HANDLE process, std::string* path);
 // The same for a process id; false for id 0 or a process that cannot be opened.
 bool FindProcessImage(DWORD processId, std::string* path);
+// When the held process was created; 0 when it cannot be read.
+ULONGLONG ProcessCreationTime(HANDLE process);
 
 // True when this is a 32-bit process on 64-bit Windows.
 bool RunsUnderWow64();

@@ -96,15 +96,15 @@ int main(int argc, char** argv)
     size_t walked = 0;
     size_t rows = 0;
     const auto walk = [&] { walked = BareWalk(); };
-    const auto inspect = [&] { rows = InspectProcesses(ToolhelpProcessSource()).size(); };
+    const auto inspect = [&] { rows = InspectProcesses(SystemProcessSource()).size(); };
     // One untimed round of each, then the two in turn, so that neither gets
     // the quieter moments.
     walk();
     inspect();
     // The watcher's judge has seen every process once already.
     ProcessJudge judge;
-    size_t repeatedRows = judge.Pass(ToolhelpProcessSource()).size();
-    const auto repeat = [&] { repeatedRows = judge.Pass(ToolhelpProcessSource()).size(); };
+    size_t repeatedRows = judge.Pass(SystemProcessSource()).size();
+    const auto repeat = [&] { repeatedRows = judge.Pass(SystemProcessSource()).size(); };
     repeat();
     std::vector<double> bareTimes, passTimes, repeatTimes;
     for (int round = 0; round < Rounds; ++round) {

@@ -59,7 +59,7 @@ CProcessPanel::WatchShared::~WatchShared()
 
 CProcessPanel::CProcessPanel()
     : CDialog(IDD_PROCESS_PANEL),
-      m_source(&ToolhelpProcessSource(), [](const ProcessSource*) {}) // the real source lives for ever
+      m_source(&SystemProcessSource(), [](const ProcessSource*) {}) // the real source lives for ever
 {
 }
 

@@ -83,7 +83,7 @@ bool HasVersionInfo(const std::string& path)
     return GetFileVersionInfoA(ReachablePath(path).c_str(), 0, VersionInfoLength, buffer.get()) != FALSE;
 }
 
-ProcessJudge::Process ProcessJudge::Judge(const ProcessEntry& entry, HANDLE process, const FILETIME& created) const
+ProcessJudge::Process ProcessJudge::Judge(const ProcessEntry& entry, HANDLE process, ULONGLONG created) const
 {
     Process judged{created, {}, false, -1};
     if (!QueryProcessImage(process, &judged.path)) {
@@ -137,16 +137,23 @@ std::vector<ProcessRow> ProcessJudge::Pass(const ProcessSource& source)
     std::map<std::string, DWORD> attributes;
     std::vector<ProcessRow> rows;
     for (const ProcessEntry& entry : source.Processes()) {
-        // The creation time tells a process from a later one given the same id.
-        const ProcessHandle handle = OpenHeldProcess(entry.id, 0);
-        FILETIME created = {}, exited, kernel, user;
-        if (handle)
-            GetProcessTimes(handle.Get(), &created, &exited, &kernel, &user);
+        // The creation time tells a process from a later one given the same
+        // id. The system's list tells it; a process is opened only when the
+        // source does not, or when it is new.
         const auto id = std::make_pair(entry.id, entry.name);
         const auto known = m_processes.find(id);
-        Process& process = current[id] = known != m_processes.end() && SameTime(known->second.created, created)
-                                             ? known->second
-                                             : Judge(entry, handle.Get(), created);
+        ProcessHandle handle;
+        ULONGLONG created = entry.created;
+        if (created == 0) {
+            handle = OpenHeldProcess(entry.id, 0);
+            created = ProcessCreationTime(handle.Get());
+        }
+        const bool same = known != m_processes.end() && known->second.created == created;
+        if (!same && !handle)
+            handle = OpenHeldProcess(entry.id, 0);
+        // Opened after the list was made: the id must still name the process listed.
+        const bool listed = !handle || entry.created == 0 || ProcessCreationTime(handle.Get()) == entry.created;
+        Process& process = current[id] = same ? known->second : Judge(entry, listed ? handle.Get() : nullptr, created);
         if (process.path.empty())
             continue;
         const ProcessVerdict verdict = Verdict(entry.name, process, attributes);

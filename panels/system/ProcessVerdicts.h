@@ -52,8 +52,8 @@ struct ProcessRow {
 // process (known by id and creation time) is judged once; a program file
 // (known by path, size and last-write time) has its version information read
 // once, and only its attributes are read again on each pass, so that a file
-// hidden later is still caught. A pass with no new process opens no program
-// file and lists no modules.
+// hidden later is still caught. A pass with no new process opens no process
+// and no program file.
 class ProcessJudge {
 public:
     // Judges every process of `source` in snapshot order and returns the listed ones.
@@ -63,7 +63,7 @@ public:
 
 private:
     struct Process {
-        FILETIME created;
+        ULONGLONG created;
         std::string path;     // the file judged; "" when none was found
         bool searched;        // found by name in the Windows folders
         int namedInSystem;    // the name in the Windows folders: -1 not yet asked
@@ -73,7 +73,7 @@ private:
         FILETIME written;
         int versioned;        // -1 not yet read for this size and time
     };
-    Process Judge(const ProcessEntry& entry, HANDLE process, const FILETIME& created) const;
+    Process Judge(const ProcessEntry& entry, HANDLE process, ULONGLONG created) const;
     ProcessVerdict Verdict(const std::string& name, Process& process, std::map<std::string, DWORD>& attributes);
 
     std::map<std::pair<DWORD, std::string>, Process> m_processes;

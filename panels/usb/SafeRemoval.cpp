@@ -121,7 +121,7 @@ DWORD RemovalPlatform::OwnProcessId() const
 std::vector<ProcessProgram> RemovalPlatform::Programs() const
 {
     std::vector<ProcessProgram> programs;
-    for (const ProcessEntry& process : ToolhelpProcessSource().Processes()) {
+    for (const ProcessEntry& process : SystemProcessSource().Processes()) {
         ProcessProgram program{process.id, {}, OpenHeldProcess(process.id, PROCESS_TERMINATE | SYNCHRONIZE)};
         // A process that may not be ended still tells its program (the shell).
         if (!program.process)

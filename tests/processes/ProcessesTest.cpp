@@ -13,7 +13,7 @@ namespace {
 // is asking across bitness there.
 DWORD RunningServicesId()
 {
-    for (const ProcessEntry& process : ToolhelpProcessSource().Processes())
+    for (const ProcessEntry& process : SystemProcessSource().Processes())
         if (lstrcmpiA(process.name.c_str(), "services.exe") == 0)
             return process.id;
     return 0;

@@ -31,7 +31,7 @@ public:
     std::vector<ProcessEntry> Processes() const override
     {
         std::vector<ProcessEntry> chosen;
-        for (const ProcessEntry& entry : ToolhelpProcessSource().Processes())
+        for (const ProcessEntry& entry : SystemProcessSource().Processes())
             if (m_ids.count(entry.id) != 0)
                 chosen.push_back(entry);
         chosen.insert(chosen.end(), m_extra.begin(), m_extra.end());
