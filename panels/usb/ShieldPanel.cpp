@@ -194,7 +194,8 @@ void CShieldPanel::InspectRoots(const std::vector<std::string>& roots)
 {
     EnableButtons(false);
     m_rowCount = 0;
-    ComScope com;
+    // COM only once a shortcut is to be read: most roots hold none.
+    std::unique_ptr<ComScope> com;
     for (const std::string& root : roots) {
         // The whole root is listed first: a shortcut is judged against the
         // hidden entries beside it.
@@ -220,6 +221,8 @@ void CShieldPanel::InspectRoots(const std::vector<std::string>& roots)
             const std::string path = root + listed.cFileName;
             const ExtensionCode code = ClassifyPathText(path.c_str(), path.size(), listed.dwFileAttributes);
             bool threat = IsRootThreat(code, listed.dwFileAttributes);
+            if (!threat && code == ExtLnk && com == nullptr)
+                com = std::make_unique<ComScope>();
             if (!threat && code == ExtLnk && IsHidingShortcut(root, listed.cFileName, hiddenNames)) {
                 threat = true;
                 hiding = true;
