@@ -4,6 +4,7 @@
 #include "framework/App.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
+#include "framework/Thread.h"
 #include "panels/usb/AlertSound.h"
 #include "shell/ShellRes.h"
 #include "update/LaunchUpdater.h"
@@ -33,6 +34,19 @@ UINT TaskbarCreatedMessage()
 {
     static const UINT message = RegisterWindowMessageA("TaskbarCreated");
     return message;
+}
+
+// True when a top-level window carries exactly `title`. FindWindow ignores
+// letter case, and a look-alike title is not the uninstaller.
+bool HasTopLevelWindowTitled(const std::string& title)
+{
+    for (HWND found = FindWindowExA(nullptr, nullptr, nullptr, title.c_str()); found != nullptr;
+         found = FindWindowExA(nullptr, found, nullptr, title.c_str())) {
+        char text[128] = {};
+        if (GetWindowTextA(found, text, sizeof text) == static_cast<int>(title.size()) && title == text)
+            return true;
+    }
+    return false;
 }
 
 void FillTrayIconData(NOTIFYICONDATAA& data, HWND window, HICON icon)
@@ -154,7 +168,7 @@ BOOL CPlugwardenDlg::OnInitDialog()
     AddTrayIcon();
     ShowPanel(PanelInformation);
 
-    m_uninstallWatch.Start(*this, WM_UNINSTALLER_FOUND, LoadResString(IDS_UNINSTALL_TITLE));
+    BeginWorkerThread(UninstallWatchThreadProc, GetSafeHwnd());
 
     SnapshotFixedDrives();
     ReactToUsbDrives();
@@ -358,7 +372,6 @@ void CPlugwardenDlg::OnCancel()
 
 void CPlugwardenDlg::OnDestroy()
 {
-    m_uninstallWatch.Stop();
     RemovePropA(*this, ApplicationName().c_str());
     Shell_NotifyIconA(NIM_DELETE, &TrayIconData);
 }
@@ -385,7 +398,18 @@ LRESULT CPlugwardenDlg::OnBringForward(WPARAM panel, LPARAM)
 
 LRESULT CPlugwardenDlg::OnUninstallerFound(WPARAM, LPARAM)
 {
-    AppMessageBox(IDS_UNINSTALL_QUIT);
     CDialog::OnCancel();
+    return 0;
+}
+
+UINT CPlugwardenDlg::UninstallWatchThreadProc(void* param)
+{
+    HWND window = static_cast<HWND>(param);
+    const std::string title = LoadResString(IDS_UNINSTALL_TITLE);
+    const std::string notice = LoadResString(IDS_UNINSTALL_QUIT);
+    while (!HasTopLevelWindowTitled(title))
+        Sleep(200);
+    AppMessageBox(notice);
+    PostMessageA(window, WM_UNINSTALLER_FOUND, 0, 0);
     return 0;
 }

@@ -12,7 +12,6 @@
 #include "panels/usb/ToolsPanel.h"
 #include "quarantine/QuarantinePanel.h"
 #include "shell/InfoPanel.h"
-#include "shell/UninstallWatch.h"
 
 #include <windows.h>
 
@@ -68,7 +67,7 @@ protected:
     bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
-    // Posted by the uninstaller watch when the uninstaller's window exists.
+    // Posted by the uninstaller watch; the UI thread does the work.
     enum : UINT {
         WM_UNINSTALLER_FOUND = WM_APP + 1,
     };
@@ -107,6 +106,8 @@ private:
     void PaintMinimised();
     CDialog& Panel(int panel);
 
+    static UINT UninstallWatchThreadProc(void* param);
+
     HICON m_icon;
     CImageButton m_tabButtons[PanelCount + 1];
     CInfoPanel m_infoPanel;
@@ -118,7 +119,6 @@ private:
     CToolsPanel m_toolsPanel;
     CAutostartPanel m_autostartPanel;
     bool m_visible[PanelCount + 1] = {};
-    CUninstallWatch m_uninstallWatch;
     RECT m_panelSlot = {}; // client area below the tab row that a panel fills
 
     DECLARE_MESSAGE_TABLE()
