@@ -85,11 +85,10 @@ bool HasVersionInfo(const std::string& path)
 
 ProcessJudge::Process ProcessJudge::Judge(const ProcessEntry& entry, HANDLE process, ULONGLONG created) const
 {
-    Process judged{created, {}, false, -1};
+    Process judged{created, {}, -1};
     if (!QueryProcessImage(process, &judged.path)) {
         // Without a program file from the process, the file judged is the
         // name's first hit in the Windows folders: named there by definition.
-        judged.searched = true;
         if (!SearchSystemFolders(entry.name, &judged.path))
             judged.path.clear();
         judged.namedInSystem = 1;

@@ -65,7 +65,6 @@ private:
     struct Process {
         ULONGLONG created;
         std::string path;     // the file judged; "" when none was found
-        bool searched;        // found by name in the Windows folders
         int namedInSystem;    // the name in the Windows folders: -1 not yet asked
     };
     struct File {
