@@ -1,7 +1,8 @@
 // One pass of the process shield against a bare tool-help walk that takes
 // one module snapshot per process, in one run, with 200 processes running
 // (copies of this program, started with "idle": without version
-// information, so each is judged all the way to the system-folder search).
+// information, so each is judged all the way to the system-folder search);
+// and the watcher's pass when no process is new against a full pass.
 #include "panels/system/ProcessVerdicts.h"
 
 #include <tlhelp32.h>
@@ -95,21 +96,28 @@ int main(int argc, char** argv)
     size_t walked = 0;
     size_t rows = 0;
     const auto walk = [&] { walked = BareWalk(); };
-    const auto inspect = [&] { rows = InspectProcesses(ToolhelpProcessSource()).size(); };
+    const auto inspect = [&] { rows = InspectProcesses(SystemProcessSource()).size(); };
     // One untimed round of each, then the two in turn, so that neither gets
     // the quieter moments.
     walk();
     inspect();
-    std::vector<double> bareTimes, passTimes;
+    // The watcher's judge has seen every process once already.
+    ProcessJudge judge;
+    size_t repeatedRows = judge.Pass(SystemProcessSource()).size();
+    const auto repeat = [&] { repeatedRows = judge.Pass(SystemProcessSource()).size(); };
+    repeat();
+    std::vector<double> bareTimes, passTimes, repeatTimes;
     for (int round = 0; round < Rounds; ++round) {
         bareTimes.push_back(Time(walk));
         passTimes.push_back(Time(inspect));
+        repeatTimes.push_back(Time(repeat));
     }
     for (int round = 0; round < Rounds; ++round)
-        std::printf("round %d: bare walk %.1f ms, process pass %.1f ms\n", round + 1, bareTimes[round] * 1000,
-                    passTimes[round] * 1000);
+        std::printf("round %d: bare walk %.1f ms, process pass %.1f ms, pass with no new process %.1f ms\n",
+                    round + 1, bareTimes[round] * 1000, passTimes[round] * 1000, repeatTimes[round] * 1000);
     const double bare = Median(bareTimes);
     const double pass = Median(passTimes);
+    const double repeated = Median(repeatTimes);
 
     for (const PROCESS_INFORMATION& idler : idlers) {
         TerminateProcess(idler.hProcess, 0);
@@ -125,5 +133,9 @@ int main(int argc, char** argv)
     std::printf("quickest rounds: bare walk %.1f ms, one process pass %.1f ms\n", bareBest * 1000, passBest * 1000);
     std::printf("process pass/bare walk time ratio: %.2f median, %.2f quickest (target at most 1.5)\n", pass / bare,
                 passBest / bareBest);
-    return idlers.size() == Idlers ? 0 : 1;
+    const double repeatBest = *std::min_element(repeatTimes.begin(), repeatTimes.end());
+    std::printf("pass with no new process: %.1f ms, rows %zu (full pass rows %zu)\n", repeated * 1000, repeatedRows, rows);
+    std::printf("pass with no new process/full pass time ratio: %.2f median, %.2f quickest (target at most 0.2)\n",
+                repeated / pass, repeatBest / passBest);
+    return idlers.size() == Idlers && repeatedRows == rows ? 0 : 1;
 }

@@ -31,10 +31,10 @@ bool ParseProcessWatchDelays(const std::string& text, ProcessWatchDelays* delays
     return true;
 }
 
-bool ProcessRunsProgram(DWORD processId, const std::string& path)
+bool ProcessRunsProgram(HANDLE process, const std::string& path)
 {
     std::string image;
-    return FindProcessImage(processId, &image) && lstrcmpiA(image.c_str(), path.c_str()) == 0;
+    return QueryProcessImage(process, &image) && lstrcmpiA(image.c_str(), path.c_str()) == 0;
 }
 
 CProcessPanel::WatchShared::WatchShared() : stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -47,7 +47,7 @@ CProcessPanel::WatchShared::~WatchShared()
 
 CProcessPanel::CProcessPanel()
     : CDialog(IDD_PROCESS_PANEL),
-      m_source(&ToolhelpProcessSource(), [](const ProcessSource*) {}) // the real source lives for ever
+      m_source(&SystemProcessSource(), [](const ProcessSource*) {}) // the real source lives for ever
 {
 }
 
@@ -111,8 +111,10 @@ UINT CProcessPanel::ProcessWatchThread(void* param)
     if (WaitForSingleObject(job->shared->stop, job->delays.firstMs) != WAIT_TIMEOUT)
         return 0;
     size_t previous = 0;
+    // Remembers between passes, so that a pass judges only what is new.
+    ProcessJudge judge;
     for (;;) {
-        Batch batch{job->shared->NextPass(), InspectProcesses(*job->source)};
+        Batch batch{job->shared->NextPass(), judge.Pass(*job->source)};
         const size_t count = batch.rows.size();
         // The panel applies the rows on its own thread; a destroyed panel
         // makes the call return at once.
@@ -146,6 +148,10 @@ void CProcessPanel::ApplyRows(unsigned pass, std::vector<ProcessRow> rows)
     if (pass <= m_appliedPass)
         return;
     m_appliedPass = pass;
+    // Most passes find what the last one found: nothing to draw.
+    if (m_drawn && rows == m_rows)
+        return;
+    m_drawn = true;
     m_rows = std::move(rows);
     ListView_SetItemCountEx(m_list, static_cast<int>(m_rows.size()), 0);
     ListView_RedrawItems(m_list, 0, static_cast<int>(m_rows.size()));
@@ -200,7 +206,7 @@ void CProcessPanel::DeleteSelectedProcess()
     HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, row.id);
     if (process != nullptr) {
         // Held open, the id cannot pass to another process before the check.
-        const bool same = ProcessRunsProgram(row.id, row.path);
+        const bool same = ProcessRunsProgram(process, row.path);
         if (same) {
             TerminateProcess(process, 0);
             // The file of a process still ending cannot be moved.
@@ -209,8 +215,9 @@ void CProcessPanel::DeleteSelectedProcess()
         CloseHandle(process);
         if (same) {
             AppMessageBox(IDS_PLEASE_WAIT);
-            SetFileAttributesA(row.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (QuarantineFile(row.path.c_str()))
+            const std::string file = ReachablePath(row.path);
+            SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (QuarantineFile(file.c_str()))
                 outcome = IDS_STATE_DELETED;
         }
     }

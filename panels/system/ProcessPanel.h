@@ -97,6 +97,7 @@ private:
     // The rows the list shows, with their process ids; only the UI thread touches them.
     std::vector<ProcessRow> m_rows;
     unsigned m_appliedPass = 0;
+    bool m_drawn = false; // the list and status line show m_rows
     unsigned m_watchPassesSeen = 0;
     std::map<UINT, std::string> m_texts;
 
@@ -111,6 +112,6 @@ private:
     DECLARE_MESSAGE_TABLE()
 };
 
-// True when process `processId` runs the program file `path`. Ids are reused
-// once a process has ended: ask while holding a handle to the process.
-bool ProcessRunsProgram(DWORD processId, const std::string& path);
+// True when the process held by `process` runs the program file `path`. Ids
+// are reused once a process has ended: ask the handle, not the id.
+bool ProcessRunsProgram(HANDLE process, const std::string& path);

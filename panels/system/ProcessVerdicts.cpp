@@ -1,9 +1,6 @@
 #include "panels/system/ProcessVerdicts.h"
 
 #include "drives/DrivesRes.h"
-#include "drives/ThreatRules.h"
-
-#include <tlhelp32.h>
 
 #include <map>
 #include <memory>
@@ -14,69 +11,45 @@ constexpr DWORD WindowsFolderLength = 256;
 constexpr DWORD SearchResultLength = 256;
 constexpr DWORD VersionInfoLength = 512;
 
-class ToolhelpSource : public ProcessSource {
-public:
-    std::vector<ProcessEntry> Processes() const override
-    {
-        std::vector<ProcessEntry> processes;
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        if (snapshot == INVALID_HANDLE_VALUE)
-            return processes;
-        PROCESSENTRY32 entry = {};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-            processes.push_back({entry.th32ProcessID, std::string(entry.szExeFile, strnlen(entry.szExeFile, MAX_PATH))});
-        CloseHandle(snapshot);
-        return processes;
-    }
-};
-
+// Looks `name` up in `folder` alone, through the path by which this process
+// reaches that folder; the hit is named below `folder` as given.
 bool SearchOneFolder(const std::string& folder, const std::string& name, std::string* path)
 {
+    const std::string reached = ReachablePath(folder);
     char found[SearchResultLength];
     char* filePart = nullptr;
-    const DWORD length = SearchPathA(folder.c_str(), name.c_str(), nullptr, SearchResultLength, found, &filePart);
+    const DWORD length = SearchPathA(reached.c_str(), name.c_str(), nullptr, SearchResultLength, found, &filePart);
     // A result that does not fit comes back as the length it needs.
     if (length == 0 || length >= SearchResultLength)
         return false;
     const DWORD attributes = GetFileAttributesA(found);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return false;
-    path->assign(found, length);
+    std::string named(found, length);
+    if (reached != folder) {
+        if (named.size() < reached.size() || named.size() - reached.size() + folder.size() >= SearchResultLength)
+            return false;
+        named = folder + named.substr(reached.size());
+    }
+    *path = named;
     return true;
 }
 
-} // namespace
-
-namespace {
-
-// The verdict on one program file, and the file judged: `path` when the
-// module scan found it, else the name's first hit in the Windows folders.
-struct Judgement {
-    std::string path;
-    ProcessVerdict verdict;
-};
-
-Judgement Judge(const std::string& name, bool searched, std::string path)
+// Paths compared as the file system does: without regard to letter case.
+std::string FileKey(const std::string& path)
 {
-    if (searched && !SearchSystemFolders(name, &path))
-        return {path, VerdictNone};
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    const bool hidden = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-    const bool versioned = !hidden && HasVersionInfo(path);
-    // A path found by name is the name's first hit in the Windows folders.
-    std::string inSystem;
-    const bool named = !hidden && !versioned && (searched || SearchSystemFolders(name, &inSystem));
-    return {path, JudgeProgramFile(attributes, versioned, named)};
+    std::string key = path;
+    if (!key.empty())
+        CharUpperBuffA(&key[0], static_cast<DWORD>(key.size()));
+    return key;
+}
+
+bool SameTime(const FILETIME& a, const FILETIME& b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 
 } // namespace
-
-const ProcessSource& ToolhelpProcessSource()
-{
-    static const ToolhelpSource source;
-    return source;
-}
 
 ProcessVerdict JudgeProgramFile(DWORD attributes, bool hasVersionInfo, bool nameInSystemFolders)
 {
@@ -85,26 +58,6 @@ ProcessVerdict JudgeProgramFile(DWORD attributes, bool hasVersionInfo, bool name
     if (hasVersionInfo)
         return VerdictNone;
     return nameInSystemFolders ? VerdictSuspicious : VerdictNone;
-}
-
-bool FindProcessImage(DWORD processId, std::string* path)
-{
-    if (processId == 0)
-        return false;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    bool found = false;
-    MODULEENTRY32 module = {};
-    module.dwSize = sizeof module;
-    for (BOOL more = Module32First(snapshot, &module); more && !found; more = Module32Next(snapshot, &module)) {
-        if (IsExecutableModule(ClassifyExtension(module.szExePath))) {
-            path->assign(module.szExePath, strnlen(module.szExePath, sizeof module.szExePath));
-            found = true;
-        }
-    }
-    CloseHandle(snapshot);
-    return found;
 }
 
 bool SearchSystemFolders(const std::string& name, const std::string& windowsFolder, std::string* path)
@@ -127,27 +80,96 @@ bool SearchSystemFolders(const std::string& name, std::string* path)
 bool HasVersionInfo(const std::string& path)
 {
     std::unique_ptr<char[]> buffer(new char[VersionInfoLength]);
-    return GetFileVersionInfoA(path.c_str(), 0, VersionInfoLength, buffer.get()) != FALSE;
+    return GetFileVersionInfoA(ReachablePath(path).c_str(), 0, VersionInfoLength, buffer.get()) != FALSE;
+}
+
+ProcessJudge::Process ProcessJudge::Judge(const ProcessEntry& entry, HANDLE process, ULONGLONG created) const
+{
+    Process judged{created, {}, -1};
+    if (!QueryProcessImage(process, &judged.path)) {
+        // Without a program file from the process, the file judged is the
+        // name's first hit in the Windows folders: named there by definition.
+        if (!SearchSystemFolders(entry.name, &judged.path))
+            judged.path.clear();
+        judged.namedInSystem = 1;
+    }
+    return judged;
+}
+
+ProcessVerdict ProcessJudge::Verdict(const std::string& name, Process& process, std::map<std::string, DWORD>& attributes)
+{
+    const std::string key = FileKey(process.path);
+    // One read of a file's attributes, size and time per pass, however many
+    // processes run it.
+    auto read = attributes.find(key);
+    if (read == attributes.end()) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        const std::string reachable = ReachablePath(process.path);
+        DWORD found = INVALID_FILE_ATTRIBUTES;
+        if (GetFileAttributesExA(reachable.c_str(), GetFileExInfoStandard, &data)) {
+            found = data.dwFileAttributes;
+            const ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            auto file = m_files.find(key);
+            if (file == m_files.end() || file->second.size != size || !SameTime(file->second.written, data.ftLastWriteTime))
+                m_files[key] = File{size, data.ftLastWriteTime, -1};
+        }
+        read = attributes.emplace(key, found).first;
+    }
+    const DWORD fileAttributes = read->second;
+    if (fileAttributes == INVALID_FILE_ATTRIBUTES || (fileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0)
+        return VerdictRisky;
+    File& file = m_files[key];
+    if (file.versioned < 0) {
+        file.versioned = HasVersionInfo(process.path) ? 1 : 0;
+        ++m_versionReads;
+    }
+    if (file.versioned == 0 && process.namedInSystem < 0) {
+        std::string inSystem;
+        process.namedInSystem = SearchSystemFolders(name, &inSystem) ? 1 : 0;
+    }
+    return JudgeProgramFile(fileAttributes, file.versioned != 0, process.namedInSystem > 0);
+}
+
+std::vector<ProcessRow> ProcessJudge::Pass(const ProcessSource& source)
+{
+    std::map<std::pair<DWORD, std::string>, Process> current;
+    std::map<std::string, DWORD> attributes;
+    std::vector<ProcessRow> rows;
+    for (const ProcessEntry& entry : source.Processes()) {
+        // The creation time tells a process from a later one given the same
+        // id. The system's list tells it; a process is opened only when the
+        // source does not, or when it is new.
+        const auto id = std::make_pair(entry.id, entry.name);
+        const auto known = m_processes.find(id);
+        ProcessHandle handle;
+        ULONGLONG created = entry.created;
+        if (created == 0) {
+            handle = OpenHeldProcess(entry.id, 0);
+            created = ProcessCreationTime(handle.Get());
+        }
+        const bool same = known != m_processes.end() && known->second.created == created;
+        if (!same && !handle)
+            handle = OpenHeldProcess(entry.id, 0);
+        // Opened after the list was made: the id must still name the process listed.
+        const bool listed = !handle || entry.created == 0 || ProcessCreationTime(handle.Get()) == entry.created;
+        Process& process = current[id] = same ? known->second : Judge(entry, listed ? handle.Get() : nullptr, created);
+        if (process.path.empty())
+            continue;
+        const ProcessVerdict verdict = Verdict(entry.name, process, attributes);
+        if (verdict == VerdictNone)
+            continue;
+        const UINT verdictText = verdict == VerdictRisky ? IDS_VERDICT_RISKY : IDS_VERDICT_SUSPICIOUS;
+        rows.push_back({entry.id, entry.name, verdictText, process.path});
+    }
+    // What no process runs any more is forgotten.
+    m_processes.swap(current);
+    for (auto file = m_files.begin(); file != m_files.end();)
+        file = attributes.count(file->first) != 0 ? std::next(file) : m_files.erase(file);
+    return rows;
 }
 
 std::vector<ProcessRow> InspectProcesses(const ProcessSource& source)
 {
-    // Many processes run the same program (a browser, the service host): in
-    // one pass a program file under one name is judged once.
-    std::map<std::string, Judgement> judged;
-    std::vector<ProcessRow> rows;
-    for (const ProcessEntry& process : source.Processes()) {
-        std::string path;
-        const bool searched = !FindProcessImage(process.id, &path);
-        std::string key = process.name + '|' + (searched ? std::string() : path);
-        CharUpperBuffA(&key[0], static_cast<DWORD>(key.size()));
-        auto known = judged.find(key);
-        if (known == judged.end())
-            known = judged.emplace(key, Judge(process.name, searched, path)).first;
-        if (known->second.verdict == VerdictNone)
-            continue;
-        const UINT verdictText = known->second.verdict == VerdictRisky ? IDS_VERDICT_RISKY : IDS_VERDICT_SUSPICIOUS;
-        rows.push_back({process.id, process.name, verdictText, known->second.path});
-    }
-    return rows;
+    ProcessJudge judge;
+    return judge.Pass(source);
 }

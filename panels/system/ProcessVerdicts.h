@@ -2,27 +2,14 @@
 // version information and the name of their program file only.
 #pragma once
 
+#include "processes/Processes.h"
+
 #include <windows.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
-
-// One process of a snapshot: its id and the file name the snapshot reports.
-struct ProcessEntry {
-    DWORD id;
-    std::string name;
-};
-
-// Where the running processes come from. The real one walks a tool-help
-// snapshot; tests give one that shows only the processes they started.
-class ProcessSource {
-public:
-    virtual ~ProcessSource() = default;
-    // The processes in snapshot order; empty when no snapshot can be taken.
-    virtual std::vector<ProcessEntry> Processes() const = 0;
-};
-
-const ProcessSource& ToolhelpProcessSource();
 
 enum ProcessVerdict { VerdictNone = 0, VerdictRisky, VerdictSuspicious };
 
@@ -38,17 +25,15 @@ inline bool ShouldBringForward(size_t previousCount, size_t count)
     return count != previousCount && count != 0;
 }
 
-// The full path of the first module of the process that is an ".exe"; false
-// for process id 0 or when the modules cannot be listed.
-bool FindProcessImage(DWORD processId, std::string* path);
-
 // The first of <windows>, <windows>\system and <windows>\system32 that holds
-// a file (not a folder) named `name`; its full path. The second form searches
-// below the given folder instead of the Windows folder.
+// a file (not a folder) named `name`; its full path as the system names it
+// (system32 also where a 32-bit process reaches it through "Sysnative"). The
+// second form searches below the given folder instead of the Windows folder.
 bool SearchSystemFolders(const std::string& name, std::string* path);
 bool SearchSystemFolders(const std::string& name, const std::string& windowsFolder, std::string* path);
 
-// True when the file carries version information.
+// True when the file carries version information (read past the 32-bit
+// redirection of the system folder).
 bool HasVersionInfo(const std::string& path);
 
 // A listed process: a row of the process shield.
@@ -57,7 +42,43 @@ struct ProcessRow {
     std::string name;   // as the snapshot reports it
     UINT verdict;       // string number: "Risky" or "Suspicious"
     std::string path;   // the file that was judged
+    bool operator==(const ProcessRow& other) const
+    {
+        return id == other.id && verdict == other.verdict && name == other.name && path == other.path;
+    }
 };
 
-// Judges every process of `source` in snapshot order and returns the listed ones.
+// The process shield's passes, remembering what earlier passes learnt: a
+// process (known by id and creation time) is judged once; a program file
+// (known by path, size and last-write time) has its version information read
+// once, and only its attributes are read again on each pass, so that a file
+// hidden later is still caught. A pass with no new process opens no process
+// and no program file.
+class ProcessJudge {
+public:
+    // Judges every process of `source` in snapshot order and returns the listed ones.
+    std::vector<ProcessRow> Pass(const ProcessSource& source);
+    // How many times a program file's version information was read; for tests.
+    size_t VersionReads() const { return m_versionReads; }
+
+private:
+    struct Process {
+        ULONGLONG created;
+        std::string path;     // the file judged; "" when none was found
+        int namedInSystem;    // the name in the Windows folders: -1 not yet asked
+    };
+    struct File {
+        ULONGLONG size;
+        FILETIME written;
+        int versioned;        // -1 not yet read for this size and time
+    };
+    Process Judge(const ProcessEntry& entry, HANDLE process, ULONGLONG created) const;
+    ProcessVerdict Verdict(const std::string& name, Process& process, std::map<std::string, DWORD>& attributes);
+
+    std::map<std::pair<DWORD, std::string>, Process> m_processes;
+    std::map<std::string, File> m_files;
+    size_t m_versionReads = 0;
+};
+
+// A pass that remembers nothing: every process judged afresh.
 std::vector<ProcessRow> InspectProcesses(const ProcessSource& source);

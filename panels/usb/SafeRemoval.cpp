@@ -2,7 +2,6 @@
 
 #include "drives/ThreatRules.h"
 #include "framework/MessageBox.h"
-#include "panels/system/ProcessVerdicts.h"
 #include "panels/usb/ToolsPanelRes.h"
 
 #include <winioctl.h>
@@ -122,24 +121,29 @@ DWORD RemovalPlatform::OwnProcessId() const
 std::vector<ProcessProgram> RemovalPlatform::Programs() const
 {
     std::vector<ProcessProgram> programs;
-    for (const ProcessEntry& process : ToolhelpProcessSource().Processes()) {
-        ProcessProgram program{process.id, {}};
-        FindProcessImage(process.id, &program.path);
-        programs.push_back(program);
+    for (const ProcessEntry& process : SystemProcessSource().Processes()) {
+        ProcessProgram program{process.id, {}, OpenHeldProcess(process.id, PROCESS_TERMINATE | SYNCHRONIZE)};
+        // A process that may not be ended still tells its program (the shell).
+        if (!program.process)
+            program.process = OpenHeldProcess(process.id, 0);
+        QueryProcessImage(program.process.Get(), &program.path);
+        programs.push_back(std::move(program));
     }
     return programs;
 }
 
-bool RemovalPlatform::EndProcess(DWORD id) const
+bool RemovalPlatform::EndProcess(const ProcessProgram& program) const
 {
-    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, id);
-    if (process == nullptr)
+    // The handle was taken when the process was found, so it is still that
+    // process; asking again catches a handle opened on a reused id.
+    std::string image;
+    if (!program.process.Running() || !QueryProcessImage(program.process.Get(), &image) ||
+        lstrcmpiA(image.c_str(), program.path.c_str()) != 0)
         return false;
-    const bool ended = TerminateProcess(process, 0) != FALSE;
+    const bool ended = TerminateProcess(program.process.Get(), 0) != FALSE;
     // Its files stay open until it is gone.
     if (ended)
-        WaitForSingleObject(process, ProcessEndWaitMs);
-    CloseHandle(process);
+        WaitForSingleObject(program.process.Get(), ProcessEndWaitMs);
     return ended;
 }
 
@@ -216,7 +220,7 @@ void RemoveDrivesSafely(const RemovalPlatform& platform, bool ejectAllowed)
     const DWORD own = platform.OwnProcessId();
     for (const ProcessProgram& program : platform.Programs())
         if (ShouldEndProcess(program.id, program.path, letters, own))
-            platform.EndProcess(program.id);
+            platform.EndProcess(program);
 
     bool loggingOff = false;
     if (ejectAllowed && platform.OsFamily() == OsFamilyNt) {

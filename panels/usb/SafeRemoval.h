@@ -3,6 +3,7 @@
 #pragma once
 
 #include "drives/DriveDiscovery.h"
+#include "processes/Processes.h"
 
 #include <windows.h>
 
@@ -35,10 +36,12 @@ const VolumeControl& Win32VolumeControl();
 EjectResult EjectDrive(char letter);
 EjectResult EjectDrive(char letter, const VolumeControl& volumes);
 
-// A running process and the program file it runs ("" when none was found).
+// A running process and the program file it runs ("" when none was found),
+// held open from the moment it was found (empty when it could not be opened).
 struct ProcessProgram {
     DWORD id;
     std::string path;
+    ProcessHandle process;
 };
 
 // What safe removal does to the system, one call each. The real one calls
@@ -52,10 +55,11 @@ public:
     // The Windows folder without a trailing backslash; "" when it cannot be read.
     virtual std::string WindowsFolder() const;
     virtual DWORD OwnProcessId() const;
-    // Every running process with its program file (FindProcessImage).
+    // Every running process with its program file, each held open.
     virtual std::vector<ProcessProgram> Programs() const;
-    // Opens the process with all access and terminates it with exit code 0.
-    virtual bool EndProcess(DWORD id) const;
+    // Terminates the held process with exit code 0 when it still runs the
+    // program file it was found with, and waits a moment for it to go.
+    virtual bool EndProcess(const ProcessProgram& program) const;
     // Starts a command line as a new process and does not wait for it.
     virtual bool StartProgram(const std::string& commandLine) const;
     // Asks the platform to log the current user off (no forcing).

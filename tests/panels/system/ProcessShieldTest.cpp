@@ -31,7 +31,7 @@ public:
     std::vector<ProcessEntry> Processes() const override
     {
         std::vector<ProcessEntry> chosen;
-        for (const ProcessEntry& entry : ToolhelpProcessSource().Processes())
+        for (const ProcessEntry& entry : SystemProcessSource().Processes())
             if (m_ids.count(entry.id) != 0)
                 chosen.push_back(entry);
         chosen.insert(chosen.end(), m_extra.begin(), m_extra.end());
@@ -253,6 +253,60 @@ TEST_F(RealProcesses, ListsHiddenAndPlantedProgramsOnly)
         expected.push_back({"services.exe", "Suspicious", versionedNamesake.Path()});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, Describe(InspectProcesses(source)));
+}
+
+// The watcher's judge remembers: a later pass reads no version information
+// again unless a process or a program file is new or changed, yet a file
+// hidden after it was judged is listed at once.
+TEST_F(RealProcesses, LaterPassesJudgeOnlyWhatIsNew)
+{
+    HelperProcess plain(false, m_folder / "plain.exe");
+    HelperProcess versioned(true, m_folder / "versioned.exe");
+    ASSERT_TRUE(plain.Started());
+    ASSERT_TRUE(versioned.Started());
+    // A second process of the same program file.
+    DWORD secondId = 0;
+    const std::unique_ptr<void, void (*)(HANDLE)> second(StartCommandLine("\"" + plain.Path() + "\"", &secondId),
+                                                          [](HANDLE process) {
+                                                              TerminateProcess(process, 0);
+                                                              CloseHandle(process);
+                                                          });
+    ASSERT_NE(nullptr, second.get());
+    std::set<DWORD> ids = {plain.Id(), versioned.Id(), secondId};
+    ProcessJudge judge;
+    const auto pass = [&] { return Describe(judge.Pass(ChosenProcesses(ids))); };
+
+    EXPECT_EQ(std::vector<Listed>{}, pass());
+    EXPECT_EQ(2u, judge.VersionReads()) << "one read per program file";
+    EXPECT_EQ(std::vector<Listed>{}, pass());
+    EXPECT_EQ(2u, judge.VersionReads()) << "nothing new, nothing read";
+
+    ASSERT_TRUE(SetFileAttributesA(versioned.Path().c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const std::vector<Listed> hiddenLater = {{"versioned.exe", "Risky", versioned.Path()}};
+    EXPECT_EQ(hiddenLater, pass());
+    ASSERT_TRUE(SetFileAttributesA(versioned.Path().c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(std::vector<Listed>{}, pass());
+    EXPECT_EQ(2u, judge.VersionReads()) << "only the attributes changed";
+
+    // A program file written since it was judged is judged again.
+    HANDLE file = CreateFileA(plain.Path().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    FILETIME written = {0x12345678, 0x01D00000};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+    EXPECT_EQ(std::vector<Listed>{}, pass());
+    EXPECT_EQ(3u, judge.VersionReads());
+
+    // A new process is judged, also when its program is new to the judge.
+    HelperProcess planted(false, m_folder / "svchost.exe");
+    ASSERT_TRUE(planted.Started());
+    ids.insert(planted.Id());
+    const std::vector<Listed> plantedRow = {{"svchost.exe", "Suspicious", planted.Path()}};
+    EXPECT_EQ(plantedRow, pass());
+    EXPECT_EQ(4u, judge.VersionReads());
+    EXPECT_EQ(plantedRow, pass());
+    EXPECT_EQ(4u, judge.VersionReads());
 }
 
 constexpr UINT AttentionMessage = WM_APP + 77;

@@ -118,10 +118,10 @@ public:
                        programs.end());
         return programs;
     }
-    bool EndProcess(DWORD id) const override
+    bool EndProcess(const ProcessProgram& program) const override
     {
-        ended.insert(id);
-        return reallyEnd.count(id) == 0 || RemovalPlatform::EndProcess(id);
+        ended.insert(program.id);
+        return reallyEnd.count(program.id) == 0 || RemovalPlatform::EndProcess(program);
     }
     bool StartProgram(const std::string& commandLine) const override
     {
@@ -488,6 +488,19 @@ TEST_F(SafeRemoval, ToolsPanelAsksStopsTheScanAndRemoves)
     DestroyWindow(host);
 }
 
+// The program the real platform finds running from `path`, waited for;
+// `program->id` stays 0 when it is not found.
+void FindRunning(const RemovalPlatform& platform, const std::string& path, ProcessProgram* program)
+{
+    for (int attempt = 0; attempt < 500 && program->id == 0; ++attempt) {
+        for (ProcessProgram& found : platform.Programs())
+            if (lstrcmpiA(found.path.c_str(), path.c_str()) == 0)
+                *program = std::move(found);
+        if (program->id == 0)
+            Sleep(10);
+    }
+}
+
 TEST(SafeRemovalPlatform, RealStartAndEnd)
 {
     TempFolder folder;
@@ -495,21 +508,49 @@ TEST(SafeRemovalPlatform, RealStartAndEnd)
     ASSERT_TRUE(CopyFileA(HelperProgram(false).c_str(), path.c_str(), FALSE));
     const RemovalPlatform& platform = Win32RemovalPlatform();
     ASSERT_TRUE(platform.StartProgram("\"" + path + "\" 20000"));
-    DWORD id = 0;
-    for (int attempt = 0; attempt < 500 && id == 0; ++attempt) {
-        for (const ProcessProgram& program : platform.Programs())
-            if (lstrcmpiA(program.path.c_str(), path.c_str()) == 0)
-                id = program.id;
-        if (id == 0)
-            Sleep(10);
-    }
-    ASSERT_NE(0u, id) << "the started program was not found running";
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    ProcessProgram program{0, {}, {}};
+    FindRunning(platform, path, &program);
+    ASSERT_NE(0u, program.id) << "the started program was not found running";
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, program.id);
     ASSERT_NE(nullptr, process);
-    EXPECT_TRUE(platform.EndProcess(id));
+    EXPECT_TRUE(platform.EndProcess(program));
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 0)) << "ending waits until the process is gone";
     CloseHandle(process);
     EXPECT_FALSE(platform.StartProgram("\"" + folder / "missing.exe" + "\""));
+}
+
+// Every process is listed with the program file it runs, also one of the
+// other bitness (the shell and the system's services are 64-bit where a
+// 32-bit build runs): safe removal must see the shell to start it again.
+TEST(SafeRemovalPlatform, ProgramsOfEveryBitnessAreKnown)
+{
+    std::string system;
+    ASSERT_TRUE(SystemFolder(&system));
+    bool services = false;
+    for (const ProcessProgram& program : Win32RemovalPlatform().Programs())
+        if (lstrcmpiA(program.path.c_str(), (system + "\\services.exe").c_str()) == 0)
+            services = static_cast<bool>(program.process);
+    EXPECT_TRUE(services) << "services.exe not found running from " << system;
+}
+
+// A process is ended only through the handle taken when it was found, and
+// only while it still runs the program it was found with: by the time the
+// user has answered, its id may name another process (Windows hands ids out
+// again; Wine does not soon enough to show it, so the test gives the held
+// process a program it does not run).
+TEST(SafeRemovalPlatform, EndsOnlyTheProcessThatWasFound)
+{
+    TempFolder folder;
+    const RemovalPlatform& platform = Win32RemovalPlatform();
+    HelperProcess found(false, folder / "found.exe");
+    ASSERT_TRUE(found.Started());
+    ProcessProgram program{0, {}, {}};
+    FindRunning(platform, found.Path(), &program);
+    ASSERT_EQ(found.Id(), program.id);
+
+    ProcessProgram renamed{program.id, folder / "other.exe", OpenHeldProcess(program.id, PROCESS_TERMINATE | SYNCHRONIZE)};
+    EXPECT_FALSE(platform.EndProcess(renamed));
+    EXPECT_TRUE(found.Alive());
 }
 
 } // namespace
