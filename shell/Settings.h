@@ -1,4 +1,5 @@
-// The program's two settings under HKEY_LOCAL_MACHINE\SOFTWARE\tarnwick.
+// The program's settings under HKEY_LOCAL_MACHINE\SOFTWARE\tarnwick: the two of
+// start-up here, the keyboard guard's two in KeyboardGuard.cpp.
 #pragma once
 
 #include <windows.h>
