@@ -1,23 +1,26 @@
 ; The Thumbfort installer and its uninstaller.
-;   makensis -DARCH=x86|x64 -DPLUGWARDEN_EXE=... -DPLUGRENEW_EXE=... -DPLUGSCAN_EXE=... -DOUTPUT_DIR=... Thumbfort.nsi
+;   makensis -DX64_DIR=... -DX86_DIR=... -DOUTPUT_DIR=... Thumbfort.nsi
+; X64_DIR and X86_DIR each hold Plugwarden.exe, Plugrenew.exe and Plugscan.exe
+; of one build. One installer for every Windows: it runs everywhere as a 32-bit
+; program and puts the native programs in place, x86_64 on 64-bit Windows and
+; i686 on 32-bit Windows.
 ; The version comes from Plugwarden.exe's own version resource, so the
 ; programs and their installer can never disagree about it.
 
-!ifndef ARCH | PLUGWARDEN_EXE | PLUGRENEW_EXE | PLUGSCAN_EXE | OUTPUT_DIR
-  !error "define ARCH, PLUGWARDEN_EXE, PLUGRENEW_EXE, PLUGSCAN_EXE and OUTPUT_DIR"
+!ifndef X64_DIR | X86_DIR | OUTPUT_DIR
+  !error "define X64_DIR, X86_DIR and OUTPUT_DIR"
 !endif
 
 Unicode true
-!if "${ARCH}" == "x64"
-  Target amd64-unicode
-!else if "${ARCH}" == "x86"
-  Target x86-unicode
-!else
-  !error "ARCH must be x86 or x64"
-!endif
+Target x86-unicode
 
-!getdllversion "${PLUGWARDEN_EXE}" PROGRAM_VERSION_
+!getdllversion "${X86_DIR}/Plugwarden.exe" PROGRAM_VERSION_
+!getdllversion "${X64_DIR}/Plugwarden.exe" PROGRAM_VERSION_X64_
+!define VERSION_X64 "${PROGRAM_VERSION_X64_1}.${PROGRAM_VERSION_X64_2}.${PROGRAM_VERSION_X64_3}.${PROGRAM_VERSION_X64_4}"
 !define VERSION "${PROGRAM_VERSION_1}.${PROGRAM_VERSION_2}.${PROGRAM_VERSION_3}.${PROGRAM_VERSION_4}"
+!if "${VERSION}" != "${VERSION_X64}"
+  !error "the x86_64 programs (${VERSION_X64}) and the i686 programs (${VERSION}) are of different versions"
+!endif
 
 !define PRODUCT "Thumbfort"
 !define PUBLISHER "tarnwick"
@@ -36,19 +39,14 @@ Unicode true
 Name "${PRODUCT}"
 Caption "${PRODUCT} ${VERSION} Setup"
 UninstallCaption "${UNINSTALL_TITLE}"
-OutFile "${OUTPUT_DIR}/Thumbfort-Setup-${VERSION}-${ARCH}.exe"
+OutFile "${OUTPUT_DIR}/Thumbfort-Setup-${VERSION}.exe"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show
 BrandingText " "
-!if "${ARCH}" == "x64"
-  InstallDir "$PROGRAMFILES64\${PRODUCT}"
-!else
-  InstallDir "$PROGRAMFILES\${PRODUCT}"
-!endif
-; An update installs over the existing copy, wherever it is.
-InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+; No InstallDir: .onInit picks the folder once it knows which Windows this is,
+; unless /D= named one.
 
 VIProductVersion "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
@@ -61,6 +59,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) ${PUBLISHER}"
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "x64.nsh"
 
 !define MUI_ICON "${__FILEDIR__}/../res/ico/app.ico"
 !define MUI_UNICON "${__FILEDIR__}/../res/ico/app.ico"
@@ -94,20 +93,32 @@ UninstallSubCaption 2 "$NoSubCaption"
 
 !insertmacro MUI_LANGUAGE "English"
 
+; On 64-bit Windows the installer works in the registry view the x86_64
+; programs read; an update installs over the existing copy, wherever it is.
 Function .onInit
   SetShellVarContext all
-!if "${ARCH}" == "x64"
-  SetRegView 64
-!endif
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+  ${If} $INSTDIR == ""
+    ReadRegStr $INSTDIR HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $INSTDIR == ""
+    ${If} ${RunningX64}
+      StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
+    ${Else}
+      StrCpy $INSTDIR "$PROGRAMFILES\${PRODUCT}"
+    ${EndIf}
+  ${EndIf}
 FunctionEnd
 
 Function un.onInit
   StrCpy $NoSubCaption ""
   StrCpy $DeleteQuarantine ""
   SetShellVarContext all
-!if "${ARCH}" == "x64"
-  SetRegView 64
-!endif
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
 FunctionEnd
 
 Function un.ConfirmShow
@@ -152,15 +163,24 @@ Function RegisterLogonTask
   nsExec::ExecToLog '"$SYSDIR\schtasks.exe" /Create /F /TN "${TASK_NAME}" /XML "$PLUGINSDIR\task.xml"'
   Pop $0
   ${If} $0 != 0
+    ; Without the task nothing protects the user after the next log-on: an
+    ; installer with a window says so, a silent one leaves it in its log.
     DetailPrint "The log-on start could not be registered ($0)."
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${PRODUCT} could not register its start at log-on ($0).$\r$\n$\r$\nStart ${PRODUCT} from the Start menu after each log-on, or run this setup again as an administrator." /SD IDOK
   ${EndIf}
 FunctionEnd
 
 Section "Thumbfort"
   SetOutPath "$INSTDIR"
-  File "/oname=Plugwarden.exe" "${PLUGWARDEN_EXE}"
-  File "/oname=Plugrenew.exe" "${PLUGRENEW_EXE}"
-  File "/oname=Plugscan.exe" "${PLUGSCAN_EXE}"
+  ${If} ${RunningX64}
+    File "${X64_DIR}/Plugwarden.exe"
+    File "${X64_DIR}/Plugrenew.exe"
+    File "${X64_DIR}/Plugscan.exe"
+  ${Else}
+    File "${X86_DIR}/Plugwarden.exe"
+    File "${X86_DIR}/Plugrenew.exe"
+    File "${X86_DIR}/Plugscan.exe"
+  ${EndIf}
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Plugwarden.exe" "" "$INSTDIR\Plugwarden.exe" 0

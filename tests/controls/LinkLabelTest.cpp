@@ -319,15 +319,39 @@ TEST_F(LinkLabelTest, HoverLastsWhileThePointerStaysOver)
     EXPECT_LT(GetTickCount() - start, 1000u) << "the hover outlived the pointer";
 }
 
+// Sets the system's help program aside for the life of the object: a prefix
+// that can run 32-bit programs has one, as 64-bit Windows does.
+class CHelpProgramAside {
+public:
+    explicit CHelpProgramAside(const std::string& path) : m_path(path)
+    {
+        m_aside = MoveFileA(m_path.c_str(), (m_path + ".aside").c_str()) != FALSE;
+    }
+    ~CHelpProgramAside()
+    {
+        if (m_aside) {
+            DeleteFileA(m_path.c_str());
+            MoveFileA((m_path + ".aside").c_str(), m_path.c_str());
+        }
+    }
+
+private:
+    std::string m_path;
+    bool m_aside = false;
+};
+
 // The hand cursor is cursor 106 of the system's help program: with no such
 // program the label leaves the cursor alone; with one (here the test program,
-// which carries a cursor 106 with its hot spot at 5,0) the label shows it.
+// which carries a cursor 106 with its hot spot at 5,0) the label shows it. The
+// program sits in the Windows folder, which no redirection touches: the i686
+// build finds the same file as the x86_64 one.
 TEST(LinkLabelCursor, HandComesFromTheSystemsHelpProgram)
 {
     char windows[MAX_PATH] = {};
     ASSERT_NE(0u, GetWindowsDirectoryA(windows, sizeof windows));
     const std::string helpProgram = std::string(windows) + "\\winhlp32.exe";
-    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(helpProgram.c_str())) << "a fresh prefix has none";
+    CHelpProgramAside aside(helpProgram);
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(helpProgram.c_str())) << "could not be set aside";
     for (bool present : {false, true}) {
         if (present) {
             ASSERT_TRUE(CopyFileA(TestProgramPath().c_str(), helpProgram.c_str(), TRUE));

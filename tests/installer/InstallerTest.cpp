@@ -1,7 +1,10 @@
-// Installs the 64-bit installer silently, starts the installed Plugwarden, and
+// Installs the one installer silently, starts the installed Plugwarden, and
 // uninstalls through the uninstaller's window as a user would: the program
-// quits on seeing it, and the quarantine folder stays. The installer's path
-// comes in THUMBFORT_INSTALLER; the tests run in order and share the prefix.
+// quits on seeing it, and the quarantine folder stays. The x86_64 build of this
+// test runs in a 64-bit prefix, the i686 build in a 32-bit one: each checks
+// that the installer put the programs native to that Windows in place. The
+// installer's path comes in THUMBFORT_INSTALLER; the tests run in order and
+// share the prefix.
 #include "support/Programs.h"
 #include "support/TempFolder.h"
 
@@ -32,6 +35,38 @@ std::string InstallerPath()
 std::string Installed(const char* name) { return std::string(InstallFolder) + name; }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The machine a program's PE header names; 0 when it cannot be read.
+WORD ProgramMachine(const std::string& program)
+{
+    WORD machine = 0;
+    HANDLE file = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    IMAGE_DOS_HEADER dos = {};
+    IMAGE_FILE_HEADER header = {};
+    DWORD signature = 0, read = 0;
+    LARGE_INTEGER at = {};
+    if (ReadFile(file, &dos, sizeof dos, &read, nullptr) && read == sizeof dos && dos.e_magic == IMAGE_DOS_SIGNATURE) {
+        at.QuadPart = dos.e_lfanew;
+        if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+            ReadFile(file, &signature, sizeof signature, &read, nullptr) && signature == IMAGE_NT_SIGNATURE &&
+            ReadFile(file, &header, sizeof header, &read, nullptr) && read == sizeof header)
+            machine = header.Machine;
+    }
+    CloseHandle(file);
+    return machine;
+}
+
+// This test program is built for the Windows its prefix is.
+WORD NativeMachine()
+{
+#ifdef _WIN64
+    return IMAGE_FILE_MACHINE_AMD64;
+#else
+    return IMAGE_FILE_MACHINE_I386;
+#endif
+}
 
 std::string StartMenuShortcut()
 {
@@ -264,6 +299,8 @@ TEST_F(InstallerTest, SilentInstallAddsProgramsShortcutTaskAndEntry)
 
     for (const char* name : {"Plugwarden.exe", "Plugrenew.exe", "Plugscan.exe", "uninstall.exe"})
         EXPECT_TRUE(Exists(Installed(name))) << name;
+    for (const char* name : {"Plugwarden.exe", "Plugrenew.exe", "Plugscan.exe"})
+        EXPECT_EQ(NativeMachine(), ProgramMachine(Installed(name))) << name << ": not the programs of this Windows";
     EXPECT_EQ(Installed("Plugwarden.exe"), ShortcutTarget(StartMenuShortcut()));
     EXPECT_TRUE(LogonTaskRegistered());
 
@@ -387,7 +424,8 @@ TEST_F(InstallerTest, QuarantineGoesOnlyWithTheUsersYes)
     EXPECT_FALSE(KeyExists(UninstallKey));
     EXPECT_TRUE(Exists(Installed("quarantine\\0002.tw")));
 
-    // Without /D= the 64-bit installer goes to the 64-bit Program Files.
+    // Without /D= the programs go to this Windows' own Program Files (on
+    // 64-bit Windows not the 32-bit one, though the installer is 32-bit).
     ASSERT_EQ(0, RunAndWait("\"" + InstallerPath() + "\" /S", 60000));
     std::string location;
     EXPECT_TRUE(ReadString(UninstallKey, "InstallLocation", &location));
@@ -413,6 +451,74 @@ TEST_F(InstallerTest, QuarantineGoesOnlyWithTheUsersYes)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(uninstaller.handle, 15000));
     EXPECT_FALSE(Exists(Installed("quarantine")));
     EXPECT_FALSE(Exists(InstallFolder)) << "the program folder is left behind";
+}
+
+// Moves the task scheduler's command away for one test, and back.
+class SchedulerCommandAway {
+public:
+    SchedulerCommandAway()
+    {
+        // The installer is a 32-bit program: on 64-bit Windows its system
+        // folder is the 32-bit one.
+        char folder[MAX_PATH] = {};
+        UINT length = GetSystemWow64DirectoryA(folder, sizeof folder);
+        if (length == 0 || length >= sizeof folder)
+            length = GetSystemDirectoryA(folder, sizeof folder);
+        m_path = std::string(folder, length) + "\\schtasks.exe";
+        m_moved = MoveFileA(m_path.c_str(), (m_path + ".away").c_str()) != FALSE;
+    }
+    ~SchedulerCommandAway()
+    {
+        if (m_moved)
+            MoveFileA((m_path + ".away").c_str(), m_path.c_str());
+    }
+    bool Moved() const { return m_moved; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_moved = false;
+};
+
+// An install with a window that cannot register the log-on start says so: the
+// user would otherwise be unprotected after the next log-on without a word.
+TEST_F(InstallerTest, AnInteractiveInstallSaysWhenTheLogonStartIsMissing)
+{
+    SchedulerCommandAway away;
+    ASSERT_TRUE(away.Moved()) << away.Path();
+    PROCESS_INFORMATION setup = {};
+    ASSERT_TRUE(StartProgram(InstallerPath(), "", nullptr, &setup));
+    CloseHandle(setup.hThread);
+    Process installer{setup.hProcess};
+    HWND window = nullptr;
+    for (DWORD waited = 0; window == nullptr && waited < 20000; waited += 50) {
+        window = FindTopLevelWindow([&](HWND candidate) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(candidate, &owner);
+            return owner == setup.dwProcessId && IsWindowVisible(candidate) &&
+                   WindowText(candidate).compare(0, 10, "Thumbfort ") == 0;
+        });
+        Sleep(50);
+    }
+    ASSERT_NE(nullptr, window) << "no installer window";
+    HWND install = WaitForButton(window, "&Install");
+    ASSERT_NE(nullptr, install) << "folder page";
+    PostMessageA(install, BM_CLICK, 0, 0);
+    HWND warning = WaitForWindow(setup.dwProcessId, "Thumbfort could not register its start at log-on", true);
+    ASSERT_NE(nullptr, warning) << "the missing log-on start went unmentioned";
+    PostMessageA(warning, WM_COMMAND, IDOK, 0);
+    // The rest of the install goes on: the programs are there.
+    EXPECT_NE(nullptr, WaitForButton(window, "&Finish")) << "finish page";
+    EXPECT_TRUE(Exists(Installed("Plugwarden.exe")));
+    EXPECT_FALSE(LogonTaskRegistered());
+    // Leaving at the finish page starts nothing; then the uninstall puts the
+    // prefix back as it was.
+    TerminateProcess(installer.handle, 0);
+    WaitForSingleObject(installer.handle, 10000);
+    std::string quiet;
+    ASSERT_TRUE(ReadString(UninstallKey, "QuietUninstallString", &quiet));
+    EXPECT_EQ(0, RunAndWait(quiet + " _?=C:\\Program Files\\Thumbfort", 60000));
+    EXPECT_FALSE(Exists(Installed("Plugwarden.exe")));
 }
 
 } // namespace
