@@ -67,12 +67,12 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Posted by the uninstaller watch; the UI thread does the work.
     enum : UINT {
-        // Posted by the uninstaller watch; the UI thread does the work.
         WM_UNINSTALLER_FOUND = WM_APP + 1,
-        // Posted by the keyboard guard when a question about a keyboard is due.
-        WM_ASK_KEYBOARD,
     };
+    // Posted by the keyboard guard when a question about a keyboard is due.
+    static constexpr UINT WM_ASK_KEYBOARD = WM_APP + 2;
 
     struct Tab {
         UINT control;
