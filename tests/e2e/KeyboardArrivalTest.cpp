@@ -105,9 +105,6 @@ protected:
         const std::string known = std::string(KnownKeyboard) + '\0' + '\0';
         ASSERT_TRUE(m_keyboards.Set(REG_MULTI_SZ, known.data(), static_cast<DWORD>(known.size())));
         ASSERT_TRUE(m_guard.Delete()); // on by default
-        // Under Wine the process shield would bring the window forward on
-        // the system folder's own services a few seconds after start.
-        SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
         ASSERT_TRUE(CopyFileA(BuildPath(PLUGWARDEN_EXE).c_str(), Program().c_str(), FALSE));
     }
 
@@ -139,6 +136,9 @@ protected:
     RegistryValueGuard m_lastCheck{HKEY_LOCAL_MACHINE, SettingsKey, "lastcheck"};
     RegistryValueGuard m_keyboards{HKEY_LOCAL_MACHINE, SettingsKey, "keyboards"};
     RegistryValueGuard m_guard{HKEY_LOCAL_MACHINE, SettingsKey, "keyboardguard"};
+    // Under Wine the process shield would bring the window forward on the
+    // system folder's own services a few seconds after start.
+    ProcessWatchSetting m_watchAway{ProcessWatchNever};
 };
 
 // True when the program shows no message box at all for a moment.

@@ -168,6 +168,7 @@ protected:
     TempFolder m_base;
     std::string m_program;
     std::string m_stub;
+    ProcessWatchSetting m_watchAway{ProcessWatchNever};
     std::vector<HANDLE> m_processes;
 };
 
@@ -322,9 +323,6 @@ protected:
         SetValue("autorun", "1");
         SetValue("lastcheck", std::to_string(today.wDay));
         ASSERT_TRUE(CopyFileA(BuildPath(PLUGWARDEN_EXE).c_str(), (m_program + "Plugwarden.exe").c_str(), FALSE));
-        // Nor the process shield, which under Wine brings the window forward
-        // on the system folder's own services.
-        SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
     }
     void TearDown() override
     {
