@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -21,6 +22,48 @@ bool HasText(const char* text)
 bool Fits(const char* text, size_t room)
 {
     return strnlen(text, room) < room;
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Whether a path part names a device rather than a file: the platform takes
+// the part up to its first dot, trailing spaces dropped, in any case, for a
+// device wherever it stands ("E:\\docs\\nul.txt" is NUL). The superscript
+// digits are the single bytes of the ANSI code page.
+bool IsDeviceName(const char* part, size_t length)
+{
+    size_t stem = 0;
+    while (stem < length && part[stem] != '.')
+        ++stem;
+    while (stem > 0 && part[stem - 1] == ' ')
+        --stem;
+    char lower[8] = {};
+    if (stem < 3 || stem >= sizeof lower)
+        return false;
+    for (size_t i = 0; i < stem; ++i)
+        lower[i] = LowerAscii(part[i]);
+    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
+        if (std::strcmp(lower, device) == 0)
+            return true;
+    if (stem != 4 || (std::strncmp(lower, "com", 3) != 0 && std::strncmp(lower, "lpt", 3) != 0))
+        return false;
+    const unsigned char digit = static_cast<unsigned char>(lower[3]);
+    return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+// A name part a restore may create: no separator, colon (a stream of another
+// file) or control character, not a device, and not "..".
+bool IsFilePart(const char* part, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const char c = part[i];
+        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    }
+    return !(length == 2 && part[0] == '.' && part[1] == '.') && !IsDeviceName(part, length);
 }
 
 } // namespace
@@ -92,13 +135,10 @@ bool IsRestorableOrigin(const char* origin)
     if (drive < 'A' || drive > 'Z' || origin[1] != ':' || origin[2] != '\\')
         return false;
     for (const char* part = origin + 3;;) {
-        const char* end = part;
-        while (*end != '\0' && *end != '\\') {
-            if (*end == '/' || static_cast<unsigned char>(*end) < 0x20 || *end == 0x7F)
-                return false;
-            ++end;
-        }
-        if (end - part == 2 && part[0] == '.' && part[1] == '.')
+        const char* end = std::strchr(part, '\\');
+        if (end == nullptr)
+            end = part + std::strlen(part);
+        if (!IsFilePart(part, static_cast<size_t>(end - part)))
             return false;
         if (*end == '\0')
             return true;
@@ -108,12 +148,9 @@ bool IsRestorableOrigin(const char* origin)
 
 bool IsPlainFileName(const char* name)
 {
-    if (!HasText(name) || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    if (!HasText(name) || std::strcmp(name, ".") == 0)
         return false;
-    for (const char* c = name; *c != '\0'; ++c)
-        if (*c == '\\' || *c == '/' || static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
-            return false;
-    return true;
+    return IsFilePart(name, std::strlen(name));
 }
 
 bool GetFileNamePart(const char* path, char* name)

@@ -8,12 +8,15 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 namespace {
 
 constexpr char QuarantineFolderName[] = "quarantine";
 constexpr char QuarantineExtension[] = ".tw";
 constexpr size_t QuarantineExtensionLength = sizeof QuarantineExtension - 1;
+// Begins the temporary name of a copy being written ("tw1A2B.tmp").
+constexpr char TemporaryPrefix[] = "tw";
 
 class FileHandle {
 public:
@@ -86,7 +89,9 @@ bool ReadUpTo(HANDLE file, BYTE* buffer, DWORD length, DWORD* got)
     return true;
 }
 
-bool WriteAll(HANDLE file, const BYTE* data, DWORD length)
+} // namespace
+
+BOOL WriteAll(HANDLE file, const BYTE* data, DWORD length)
 {
     while (length > 0) {
         DWORD written = 0;
@@ -95,15 +100,18 @@ bool WriteAll(HANDLE file, const BYTE* data, DWORD length)
         data += written;
         length -= written;
     }
-    return true;
+    return TRUE;
 }
+
+namespace {
 
 enum class CopyFault { None, Read, Write };
 
 // Copies from the current position of `from` to its end. The first read takes
 // `firstLength` bytes, so that a copy that starts behind a header reads at
 // block boundaries of the file from then on.
-CopyFault CopyShifted(HANDLE from, HANDLE to, BYTE add, BYTE* buffer, DWORD firstLength = ScrambleBlockLength)
+CopyFault CopyShifted(HANDLE from, HANDLE to, BYTE add, BYTE* buffer, const QuarantineWrite& write,
+                      DWORD firstLength = ScrambleBlockLength)
 {
     for (DWORD length = firstLength;; length = ScrambleBlockLength) {
         DWORD read = 0;
@@ -112,7 +120,7 @@ CopyFault CopyShifted(HANDLE from, HANDLE to, BYTE add, BYTE* buffer, DWORD firs
         if (read == 0)
             return CopyFault::None;
         ShiftBytes(buffer, read, add);
-        if (!WriteAll(to, buffer, read))
+        if (!write(to, buffer, read))
             return CopyFault::Write;
     }
 }
@@ -197,33 +205,69 @@ void RememberNumberTaken(const char* folder, const char* name, unsigned number)
     TheNumberHints().Taken(NumberHintKey(folder, name), number);
 }
 
-// Creates the quarantine file: `exactPath` when given, else the first free
-// name of `folder` and `name`. Creation is only-if-new, so two quarantines of
-// the same name at once each take a name of their own.
-HANDLE CreateQuarantineFile(const char* exactPath, const char* folder, const char* name, char* createdPath)
+// A copy is written under a temporary name that the listing never takes (not
+// "*.tw") and gets its quarantine name only once it is complete on disk, so a
+// crash or Quit mid-copy leaves no entry. The platform picks a name no file
+// has, so leftovers of an earlier crash never block a later copy.
+HANDLE CreateTemporaryCopy(const char* folder, char* temporaryPath)
 {
-    if (exactPath != nullptr) {
-        if (!Fits(exactPath, QuarantinePathLength))
-            return INVALID_HANDLE_VALUE;
-        std::strcpy(createdPath, exactPath);
-        return CreateNew(exactPath);
+    char made[MAX_PATH];
+    if (GetTempFileNameA(folder, TemporaryPrefix, 0, made) == 0)
+        return INVALID_HANDLE_VALUE;
+    if (!Fits(made, QuarantinePathLength)) {
+        DeleteFileA(made);
+        return INVALID_HANDLE_VALUE;
     }
-    for (unsigned number = 1; number <= QuarantineNumberLimit; number = NextNumberToTry(folder, name, number)) {
-        if (!MakeQuarantinePath(folder, name, number, createdPath))
-            return INVALID_HANDLE_VALUE;
-        const HANDLE file = CreateNew(createdPath);
-        if (file != INVALID_HANDLE_VALUE) {
-            RememberNumberTaken(folder, name, number);
-            return file;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            return INVALID_HANDLE_VALUE;
+    const HANDLE file = CreateFileA(made, GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileA(made);
+        return INVALID_HANDLE_VALUE;
     }
-    return INVALID_HANDLE_VALUE;
+    std::strcpy(temporaryPath, made);
+    return file;
 }
 
-// Writes the quarantine copy of `plainPath` (see CreateQuarantineFile for its
+bool IsNameTaken(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+// Renames the finished copy to `exactPath` when given, else to the first free
+// name of `folder` and `name`. A rename never replaces a file, so two
+// quarantines of the same name at once each take a name of their own.
+bool GiveQuarantineName(const char* temporaryPath, const char* exactPath, const char* folder, const char* name,
+                        char* quarantinePath)
+{
+    if (exactPath != nullptr) {
+        if (!Fits(exactPath, QuarantinePathLength) || !MoveFileExA(temporaryPath, exactPath, 0))
+            return false;
+        std::strcpy(quarantinePath, exactPath);
+        return true;
+    }
+    for (unsigned number = 1; number <= QuarantineNumberLimit; number = NextNumberToTry(folder, name, number)) {
+        char candidate[QuarantinePathLength];
+        if (!MakeQuarantinePath(folder, name, number, candidate))
+            return false;
+        if (MoveFileExA(temporaryPath, candidate, 0)) {
+            RememberNumberTaken(folder, name, number);
+            std::strcpy(quarantinePath, candidate);
+            return true;
+        }
+        if (!IsNameTaken(GetLastError()))
+            return false;
+    }
+    return false;
+}
+
+// The folder part of `path` with its trailing backslash, "." without one.
+std::string FolderOf(const char* path)
+{
+    const char* lastBackslash = std::strrchr(path, '\\');
+    return lastBackslash != nullptr ? std::string(path, lastBackslash + 1) : std::string(".");
+}
+
+// Writes the quarantine copy of `plainPath` (see GiveQuarantineName for its
 // name), flushed to disk and closed; `writtenPath` (when given) gets its path.
 ScrambleResult QuarantineCopy(const char* plainPath, const char* exactPath, const char* folder, const char* name,
                               const QuarantineCalls& calls, char* writtenPath = nullptr)
@@ -239,28 +283,34 @@ ScrambleResult QuarantineCopy(const char* plainPath, const char* exactPath, cons
     FileHandle plain(OpenExclusive(plainPath));
     if (!plain.Valid())
         return ScramblePlainFailed;
-    char quarantinePath[QuarantinePathLength];
-    FileHandle quarantine(CreateQuarantineFile(exactPath, folder, name, quarantinePath));
+    const std::string copyFolder = exactPath != nullptr ? FolderOf(exactPath) : std::string(folder);
+    char temporaryPath[QuarantinePathLength];
+    FileHandle quarantine(CreateTemporaryCopy(copyFolder.c_str(), temporaryPath));
     if (!quarantine.Valid())
         return ScrambleQuarantineFailed;
 
-    if (!WriteAll(quarantine.Get(), header, static_cast<DWORD>(headerLength))) {
-        Discard(quarantine, quarantinePath);
+    if (!calls.writeFile(quarantine.Get(), header, static_cast<DWORD>(headerLength))) {
+        Discard(quarantine, temporaryPath);
         return ScrambleQuarantineFailed;
     }
-    const CopyFault fault = CopyShifted(plain.Get(), quarantine.Get(), ScrambleShift, buffer.get());
+    const CopyFault fault = CopyShifted(plain.Get(), quarantine.Get(), ScrambleShift, buffer.get(), calls.writeFile);
     if (fault != CopyFault::None) {
-        Discard(quarantine, quarantinePath);
+        Discard(quarantine, temporaryPath);
         return fault == CopyFault::Read ? ScramblePlainFailed : ScrambleQuarantineFailed;
     }
     // The source is deleted next: its only copy must be on disk by then, and
     // a write error reported by the flush or the close means it is not.
     if (!calls.flushFile(quarantine.Get())) {
-        Discard(quarantine, quarantinePath);
+        Discard(quarantine, temporaryPath);
         return ScrambleQuarantineFailed;
     }
     if (!calls.closeFile(quarantine.Release())) {
-        DeleteFileA(quarantinePath);
+        DeleteFileA(temporaryPath);
+        return ScrambleQuarantineFailed;
+    }
+    char quarantinePath[QuarantinePathLength];
+    if (!GiveQuarantineName(temporaryPath, exactPath, folder, name, quarantinePath)) {
+        DeleteFileA(temporaryPath);
         return ScrambleQuarantineFailed;
     }
     if (writtenPath != nullptr)
@@ -286,7 +336,7 @@ ScrambleResult RestoreCopy(const char* plainPath, const char* quarantinePath)
     if (!plain.Valid())
         return ScramblePlainFailed;
     switch (CopyShifted(quarantine.Get(), plain.Get(), static_cast<BYTE>(0x100 - ScrambleShift), buffer.get(),
-                        ScrambleBlockLength - headerLength)) {
+                        WriteAll, ScrambleBlockLength - headerLength)) {
     case CopyFault::None:
         return ScrambleWritten;
     case CopyFault::Read:

@@ -1,7 +1,7 @@
 #include "scanner/ScanFolder.h"
 
+#include "drives/DriveWalk.h"
 #include "drives/ThreatRules.h"
-#include "panels/usb/DriveWalk.h"
 
 #include <atomic>
 
