@@ -378,10 +378,14 @@ bool CDialog::DispatchMessageEntry(UINT message, WPARAM wParam, LPARAM lParam, L
     for (const MessageTable* table = GetMessageTable(); table != nullptr; table = table->base) {
         for (size_t i = 0; i < table->count; ++i) {
             const MessageEntry& e = table->entries[i];
-            if (e.kind == MessageEntry::Message && e.message == message) {
+            if ((e.kind == MessageEntry::Message && e.message == message) ||
+                (e.kind == MessageEntry::RegisteredMessage && message >= 0xC000 && e.registered() == message)) {
                 *result = (this->*e.onMessage)(wParam, lParam);
                 return true;
             }
+            if (e.kind == MessageEntry::MessageOrDefault && e.message == message &&
+                (this->*e.onMessageOrDefault)(wParam, lParam, result))
+                return true;
         }
     }
     return false;

@@ -18,11 +18,17 @@ class CDialog;
 // One row of a message table. Each kind has one handler signature:
 //   command, command range  void Handler()  / void Handler(UINT id)
 //   notify                  void Handler(NMHDR* header, LRESULT* result)
-//   message                 LRESULT Handler(WPARAM, LPARAM)
+//   message, registered     LRESULT Handler(WPARAM, LPARAM)
+//   message or default      bool Handler(WPARAM, LPARAM, LRESULT* result)
+// A message-or-default handler that returns false declines: the message goes
+// on to later rows, the base class's table and then the dialog manager, as if
+// the row were not there. A registered message is named by a function that
+// returns its number (RegisterWindowMessage), asked when a message arrives.
 struct MessageEntry {
-    enum Kind { Message, Command, CommandRange, Notify };
+    enum Kind { Message, MessageOrDefault, RegisteredMessage, Command, CommandRange, Notify };
     Kind kind;
-    UINT message;     // Message: the window message
+    UINT message;     // Message, MessageOrDefault: the window message
+    UINT (*registered)(); // RegisteredMessage: the message's number
     UINT code;        // Command, Notify: notification code
     UINT idFirst;     // control or command id
     UINT idLast;
@@ -30,6 +36,7 @@ struct MessageEntry {
     void (CDialog::*onCommandId)(UINT);
     void (CDialog::*onNotify)(NMHDR*, LRESULT*);
     LRESULT (CDialog::*onMessage)(WPARAM, LPARAM);
+    bool (CDialog::*onMessageOrDefault)(WPARAM, LPARAM, LRESULT*);
 };
 
 struct MessageTable {
@@ -85,6 +92,26 @@ MessageEntry MessageHandlerEntry(UINT message, LRESULT (T::*handler)(WPARAM, LPA
     return e;
 }
 
+template <class T>
+MessageEntry MessageOrDefaultEntry(UINT message, bool (T::*handler)(WPARAM, LPARAM, LRESULT*))
+{
+    MessageEntry e{};
+    e.kind = MessageEntry::MessageOrDefault;
+    e.message = message;
+    e.onMessageOrDefault = static_cast<bool (CDialog::*)(WPARAM, LPARAM, LRESULT*)>(handler);
+    return e;
+}
+
+template <class T>
+MessageEntry RegisteredMessageEntry(UINT (*registered)(), LRESULT (T::*handler)(WPARAM, LPARAM))
+{
+    MessageEntry e{};
+    e.kind = MessageEntry::RegisteredMessage;
+    e.registered = registered;
+    e.onMessage = static_cast<LRESULT (CDialog::*)(WPARAM, LPARAM)>(handler);
+    return e;
+}
+
 } // namespace message_table
 
 #define DECLARE_MESSAGE_TABLE()                                   \
@@ -109,6 +136,10 @@ public:                                                           \
     message_table::CommandRangeEntry<ThisClass>(first, last, &ThisClass::handler),
 #define ON_NOTIFY(code, id, handler) message_table::NotifyEntry<ThisClass>(code, id, &ThisClass::handler),
 #define ON_MESSAGE(message, handler) message_table::MessageHandlerEntry<ThisClass>(message, &ThisClass::handler),
+#define ON_MESSAGE_OR_DEFAULT(message, handler) \
+    message_table::MessageOrDefaultEntry<ThisClass>(message, &ThisClass::handler),
+#define ON_REGISTERED_MESSAGE(messageFunction, handler) \
+    message_table::RegisteredMessageEntry<ThisClass>(messageFunction, &ThisClass::handler),
 
 #define END_MESSAGE_TABLE()                                                          \
     };                                                                               \

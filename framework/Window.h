@@ -17,3 +17,8 @@ inline bool SetDlgItemTextString(HWND dialog, int id, const std::string& text)
 {
     return SetDlgItemTextA(dialog, id, text.c_str()) != FALSE;
 }
+
+// WM_PAINT of a minimised dialog: erases the icon's background and draws
+// `icon` centred in the client area. False, painting nothing, when the window
+// is not minimised, so that the default painting goes on.
+bool PaintMinimisedIcon(HWND window, HICON icon);

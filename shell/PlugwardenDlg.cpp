@@ -5,12 +5,14 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "framework/Window.h"
 #include "panels/usb/AlertSound.h"
 #include "shell/Settings.h"
 #include "shell/ShellRes.h"
 #include "update/LaunchUpdater.h"
 
 #include <dbt.h>
+#include <wtsapi32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -109,6 +111,14 @@ BEGIN_MESSAGE_TABLE(CPlugwardenDlg, CDialog)
     ON_COMMAND(ID_TRAY_ACQUIRE_IMMUNITY, OnAcquireImmunity)
     ON_COMMAND(ID_TRAY_UPDATE_NOW, OnUpdateNow)
     ON_COMMAND(ID_TRAY_QUIT, OnQuit)
+    ON_COMMAND(ID_TRAY_KEYBOARD_GUARD, OnKeyboardGuard)
+    ON_MESSAGE_OR_DEFAULT(WM_SYSCOMMAND, OnSysCommand)
+    ON_MESSAGE_OR_DEFAULT(WM_DEVICECHANGE, OnDeviceChange)
+    ON_MESSAGE_OR_DEFAULT(WM_PAINT, OnPaint)
+    ON_MESSAGE(WM_TRAY_ICON, OnTrayIcon)
+    ON_REGISTERED_MESSAGE(TaskbarCreatedMessage, OnTaskbarCreated)
+    ON_MESSAGE(WM_WTSSESSION_CHANGE, OnSessionChange)
+    ON_MESSAGE(WM_ASK_KEYBOARD, OnAskKeyboard)
     ON_MESSAGE(WM_HELP, OnHelp)
     ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
     ON_MESSAGE(WM_UNINSTALLER_FOUND, OnUninstallerFound)
@@ -140,6 +150,8 @@ BOOL CPlugwardenDlg::OnInitDialog()
     SetPropA(*this, ApplicationName().c_str(), reinterpret_cast<HANDLE>(1));
     TheMainWindowHandle = *this;
     TheMainWindow = this;
+    // First of all: a keyboard that arrives from now on is seen.
+    m_keyboardGuard.Start(*this, WM_ASK_KEYBOARD);
 
     SendMessageA(*this, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
     SendMessageA(*this, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
@@ -274,58 +286,64 @@ void CPlugwardenDlg::RestoreAndRaise()
     SetForegroundWindow(*this);
 }
 
-bool CPlugwardenDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+bool CPlugwardenDlg::OnSysCommand(WPARAM command, LPARAM, LRESULT* result)
 {
-    if (message == TaskbarCreatedMessage()) {
-        AddTrayIcon();
-        *result = 0;
-        return true;
-    }
-    switch (message) {
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) {
-            ::ShowWindow(*this, SW_HIDE);
-            *result = 0;
-            return true;
-        }
+    // Closing hides the window; every other command, minimise included, goes on.
+    if ((command & 0xFFF0) != SC_CLOSE)
         return false;
-    case WM_DEVICECHANGE:
-        if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)
-            ReactToUsbDrives();
-        return false;
-    case WM_TRAY_ICON:
-        OnTrayIcon(lParam);
-        return false;
-    case WM_PAINT:
-        if (!IsIconic(*this))
-            return false;
-        PaintMinimised();
-        *result = 0;
-        return true;
-    default:
-        return false;
-    }
+    ::ShowWindow(*this, SW_HIDE);
+    *result = 0;
+    return true;
 }
 
-void CPlugwardenDlg::PaintMinimised()
+bool CPlugwardenDlg::OnDeviceChange(WPARAM event, LPARAM data, LRESULT*)
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(*this, &paint);
-    SendMessageA(*this, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    RECT client;
-    GetClientRect(*this, &client);
-    const int width = GetSystemMetrics(SM_CXICON);
-    const int height = GetSystemMetrics(SM_CYICON);
-    DrawIcon(dc, (client.right - width + 1) / 2, (client.bottom - height + 1) / 2, m_icon);
-    EndPaint(*this, &paint);
+    // The keyboard guard goes first: an unknown keyboard locks the
+    // workstation before anything else happens.
+    m_keyboardGuard.OnDeviceChange(event, data);
+    if (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE)
+        ReactToUsbDrives();
+    return false;
 }
 
-void CPlugwardenDlg::OnTrayIcon(LPARAM mouseMessage)
+bool CPlugwardenDlg::OnPaint(WPARAM, LPARAM, LRESULT* result)
+{
+    *result = 0;
+    return PaintMinimisedIcon(*this, m_icon);
+}
+
+LRESULT CPlugwardenDlg::OnTaskbarCreated(WPARAM, LPARAM)
+{
+    AddTrayIcon();
+    return 0;
+}
+
+// The icon's message is WM_USER + 1, which the dialog manager takes for
+// DM_SETDEFID: answered here, it never reaches the dialog manager.
+LRESULT CPlugwardenDlg::OnTrayIcon(WPARAM, LPARAM mouseMessage)
 {
     if (mouseMessage == WM_LBUTTONDOWN)
         RestoreAndRaise();
     else if (mouseMessage == WM_RBUTTONDOWN)
         ShowTrayMenu();
+    return 0;
+}
+
+LRESULT CPlugwardenDlg::OnSessionChange(WPARAM event, LPARAM)
+{
+    m_keyboardGuard.OnSessionChange(event);
+    return 0;
+}
+
+LRESULT CPlugwardenDlg::OnAskKeyboard(WPARAM, LPARAM)
+{
+    m_keyboardGuard.AskPending();
+    return 0;
+}
+
+void CPlugwardenDlg::OnKeyboardGuard()
+{
+    m_keyboardGuard.SetEnabled(!m_keyboardGuard.Enabled());
 }
 
 void CPlugwardenDlg::ShowTrayMenu()
@@ -335,6 +353,8 @@ void CPlugwardenDlg::ShowTrayMenu()
         return;
     HMENU popup = GetSubMenu(menu, 0);
     SetMenuDefaultItem(popup, 0, TRUE);
+    CheckMenuItem(popup, ID_TRAY_KEYBOARD_GUARD,
+                  MF_BYCOMMAND | (m_keyboardGuard.Enabled() ? MF_CHECKED : MF_UNCHECKED));
     SetForegroundWindow(*this);
     POINT cursor;
     GetCursorPos(&cursor);
@@ -379,6 +399,7 @@ void CPlugwardenDlg::OnDestroy()
 {
     RemovePropA(*this, ApplicationName().c_str());
     Shell_NotifyIconA(NIM_DELETE, &TrayIconData);
+    m_keyboardGuard.Stop();
 }
 
 LRESULT CPlugwardenDlg::OnHelp(WPARAM, LPARAM)

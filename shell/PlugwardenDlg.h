@@ -12,6 +12,7 @@
 #include "panels/usb/ToolsPanel.h"
 #include "quarantine/QuarantinePanel.h"
 #include "shell/InfoPanel.h"
+#include "shell/KeyboardGuard.h"
 
 #include <windows.h>
 
@@ -64,13 +65,14 @@ protected:
     BOOL OnInitDialog() override;
     void OnCancel() override;
     void OnDestroy() override;
-    bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
     // Posted by the uninstaller watch; the UI thread does the work.
     enum : UINT {
         WM_UNINSTALLER_FOUND = WM_APP + 1,
     };
+    // Posted by the keyboard guard when a question about a keyboard is due.
+    static constexpr UINT WM_ASK_KEYBOARD = WM_APP + 2;
 
     struct Tab {
         UINT control;
@@ -93,17 +95,23 @@ private:
     void OnAcquireImmunity();
     void OnUpdateNow();
     void OnQuit();
+    void OnKeyboardGuard();
+    bool OnSysCommand(WPARAM command, LPARAM, LRESULT* result);
+    bool OnDeviceChange(WPARAM event, LPARAM data, LRESULT* result);
+    bool OnPaint(WPARAM, LPARAM, LRESULT* result);
+    LRESULT OnTrayIcon(WPARAM iconId, LPARAM mouseMessage);
+    LRESULT OnTaskbarCreated(WPARAM, LPARAM);
+    LRESULT OnSessionChange(WPARAM event, LPARAM);
+    LRESULT OnAskKeyboard(WPARAM, LPARAM);
     LRESULT OnHelp(WPARAM, LPARAM);
     LRESULT OnQueryDragIcon(WPARAM, LPARAM);
     LRESULT OnUninstallerFound(WPARAM, LPARAM);
     LRESULT OnBringForward(WPARAM panel, LPARAM);
 
-    void OnTrayIcon(LPARAM mouseMessage);
     void ShowTrayMenu();
     void AddTrayIcon();
     void FitToPanels();
     void RestoreAndRaise();
-    void PaintMinimised();
     CDialog& Panel(int panel);
 
     static UINT UninstallWatchThreadProc(void* param);
@@ -120,6 +128,7 @@ private:
     CAutostartPanel m_autostartPanel;
     bool m_visible[PanelCount + 1] = {};
     RECT m_panelSlot = {}; // client area below the tab row that a panel fills
+    CKeyboardGuard m_keyboardGuard;
 
     DECLARE_MESSAGE_TABLE()
 };

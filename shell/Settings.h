@@ -1,5 +1,6 @@
 // The program's settings under HKEY_LOCAL_MACHINE\SOFTWARE\tarnwick: its own
-// two, and the administrators' process-shield delays.
+// two, the administrators' process-shield delays, and the keyboard guard's two
+// (in KeyboardGuard.cpp).
 #pragma once
 
 #include "panels/system/ProcessPanel.h"

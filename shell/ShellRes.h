@@ -54,6 +54,11 @@
 #define IDS_DOCUMENT_NOT_FOUND 122
 #define IDS_ASK_DISABLE_AUTORUN 223
 
+// The keyboard guard's questions; %s is the keyboard's name.
+#define IDS_KEYBOARD_ASK 740
+#define IDS_KEYBOARD_ASK_NOT_LOCKED 741
+#define IDS_KEYBOARD_UNPLUG 742
+
 // The notification-area icon's menu; its default item is set when it is shown.
 #define IDR_TRAY_MENU 203
 #define ID_TRAY_QUIT 1062
@@ -61,3 +66,4 @@
 #define ID_TRAY_ACQUIRE_IMMUNITY 32773
 #define ID_TRAY_SHOW_MAIN_WINDOW 32774
 #define ID_TRAY_UPDATE_NOW 32776
+#define ID_TRAY_KEYBOARD_GUARD 32777

@@ -4,6 +4,7 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "framework/Window.h"
 #include "update/SignedDescription.h"
 #include "update/UpdateIni.h"
 #include "update/UpdateSignature.h"
@@ -80,6 +81,8 @@ BEGIN_MESSAGE_TABLE(CUpdaterDlg, CDialog)
     ON_MESSAGE(WM_UPDATER_PROGRESS, OnProgress)
     ON_MESSAGE(WM_UPDATER_DONE, OnFilesDone)
     ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
+    ON_MESSAGE_OR_DEFAULT(WM_SETCURSOR, OnSetCursor)
+    ON_MESSAGE_OR_DEFAULT(WM_PAINT, OnPaint)
 END_MESSAGE_TABLE()
 
 CUpdaterDlg::CUpdaterDlg(const std::string& programName, const std::string& version, const HttpUrl& url)
@@ -378,25 +381,20 @@ LRESULT CUpdaterDlg::OnQueryDragIcon(WPARAM, LPARAM)
     return reinterpret_cast<LRESULT>(m_icon);
 }
 
-bool CUpdaterDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+bool CUpdaterDlg::OnSetCursor(WPARAM, LPARAM, LRESULT* result)
 {
-    if (message == WM_SETCURSOR && m_state == State::Updating) {
-        SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        *result = TRUE;
-        return true;
-    }
-    if (message == WM_PAINT && IsIconic(*this)) {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(*this, &paint);
-        RECT client;
-        GetClientRect(*this, &client);
-        DrawIcon(dc, (client.right - GetSystemMetrics(SM_CXICON) + 1) / 2,
-                 (client.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2, m_icon);
-        EndPaint(*this, &paint);
-        *result = 0;
-        return true;
-    }
-    return CDialog::WindowProc(message, wParam, lParam, result);
+    // The wait cursor stays over the whole window while files are replaced.
+    if (m_state != State::Updating)
+        return false;
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    *result = TRUE;
+    return true;
+}
+
+bool CUpdaterDlg::OnPaint(WPARAM, LPARAM, LRESULT* result)
+{
+    *result = 0;
+    return PaintMinimisedIcon(*this, m_icon);
 }
 
 void CUpdaterDlg::OnDestroy()

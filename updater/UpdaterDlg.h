@@ -24,7 +24,6 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnDestroy() override;
-    bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
     // The wizard's state; the default button's caption follows it.
@@ -50,6 +49,8 @@ private:
     LRESULT OnProgress(WPARAM percent, LPARAM);
     LRESULT OnFilesDone(WPARAM outcome, LPARAM left);
     LRESULT OnQueryDragIcon(WPARAM, LPARAM);
+    bool OnSetCursor(WPARAM, LPARAM, LRESULT* result);
+    bool OnPaint(WPARAM, LPARAM, LRESULT* result);
 
     static UINT UpdateFilesThreadProc(void* job);
     static bool DownloadComponent(const FilesJob& job, HINTERNET connection, const Component& component,

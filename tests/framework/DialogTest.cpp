@@ -312,6 +312,82 @@ TEST(MessageTable, DerivedEntriesComeFirstAndBaseEntriesStillApply)
     EXPECT_EQ(expected, dialog.calls);
 }
 
+UINT TestRegisteredMessage()
+{
+    static const UINT message = RegisterWindowMessageA("DialogTest registered message");
+    return message;
+}
+
+// Takes DM_SETDEFID only for the id it keeps for itself, and WM_TEST_APP only
+// for even numbers; the rest goes on.
+class CDecliningDialog : public CTestDialog {
+public:
+    static constexpr WPARAM OwnDefaultId = 77;
+    CDecliningDialog() : CTestDialog(IDD_TEST_POPUP) {}
+
+private:
+    bool OnSetDefId(WPARAM id, LPARAM, LRESULT* result)
+    {
+        calls.push_back("set default " + std::to_string(id));
+        if (id != OwnDefaultId)
+            return false;
+        *result = TRUE;
+        return true;
+    }
+    bool OnEvenTestApp(WPARAM number, LPARAM, LRESULT* result)
+    {
+        if (number % 2 != 0)
+            return false;
+        calls.push_back("even " + std::to_string(number));
+        *result = 9;
+        return true;
+    }
+    LRESULT OnRegistered(WPARAM wParam, LPARAM)
+    {
+        calls.push_back("registered " + std::to_string(wParam));
+        return 11;
+    }
+
+    DECLARE_MESSAGE_TABLE()
+};
+
+// clang-format off
+BEGIN_MESSAGE_TABLE(CDecliningDialog, CTestDialog)
+    ON_MESSAGE_OR_DEFAULT(DM_SETDEFID, OnSetDefId)
+    ON_MESSAGE_OR_DEFAULT(WM_TEST_APP, OnEvenTestApp)
+    ON_REGISTERED_MESSAGE(TestRegisteredMessage, OnRegistered)
+END_MESSAGE_TABLE()
+// clang-format on
+
+TEST(MessageTable, AHandlerThatDeclinesLeavesTheMessageToTheBaseAndTheDialogManager)
+{
+    CDecliningDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    // Declined: the dialog manager makes 5 the default id.
+    SendMessageA(dialog, DM_SETDEFID, 5, 0);
+    EXPECT_EQ(MAKELONG(5, DC_HASDEFID), SendMessageA(dialog, DM_GETDEFID, 0, 0));
+    // Taken: the dialog manager never sees it.
+    SendMessageA(dialog, DM_SETDEFID, CDecliningDialog::OwnDefaultId, 0);
+    EXPECT_EQ(MAKELONG(5, DC_HASDEFID), SendMessageA(dialog, DM_GETDEFID, 0, 0));
+    SendMessageA(dialog, WM_TEST_APP, 2, 0);
+    EXPECT_EQ(9, GetWindowLongPtrA(dialog, DWLP_MSGRESULT));
+    SendMessageA(dialog, WM_TEST_APP, 3, 0); // declined: the base class's row
+    EXPECT_EQ(7, GetWindowLongPtrA(dialog, DWLP_MSGRESULT));
+    const std::vector<std::string> expected = {"set default 5", "set default 77", "even 2", "app 3"};
+    EXPECT_EQ(expected, dialog.calls);
+}
+
+TEST(MessageTable, RegisteredMessagesAreFoundByTheirNumberAtRunTime)
+{
+    CDecliningDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    SendMessageA(dialog, TestRegisteredMessage(), 4, 0);
+    EXPECT_EQ(11, GetWindowLongPtrA(dialog, DWLP_MSGRESULT));
+    SendMessageA(dialog, RegisterWindowMessageA("DialogTest another message"), 6, 0);
+    const std::vector<std::string> expected = {"registered 4"};
+    EXPECT_EQ(expected, dialog.calls);
+}
+
 TEST(DataExchange, MembersToControlsAndBack)
 {
     CTestDialog dialog(IDD_TEST_POPUP);

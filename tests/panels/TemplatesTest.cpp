@@ -371,8 +371,8 @@ TEST(TrayMenu, FirstPopupHoldsTheCommandsWithoutADefault)
 {
     const MenuRow expected[] = {
         {32774, "Show main window"}, {0, nullptr}, {32772, "Safely remove USB Disk"}, {0, nullptr},
-        {32773, "Acquire Immunity"}, {0, nullptr}, {32776, "Update Now"},            {0, nullptr},
-        {1062, "Quit"},
+        {32773, "Acquire Immunity"}, {0, nullptr}, {32777, "Keyboard guard"},        {0, nullptr},
+        {32776, "Update Now"},       {0, nullptr}, {1062, "Quit"},
     };
     HMENU menu = LoadMenuA(nullptr, MAKEINTRESOURCEA(203));
     ASSERT_NE(nullptr, menu);
@@ -515,7 +515,11 @@ const StringRow Strings[] = {
     {210, "Quarantine"},
     // Update check.
     {222, "http://www.tarnwick.com/update/update.ini"},
-    {225, "The program will quit to update.\r\nPlease don't run the program until the update program quit."},
+    {225, "The program will quit to update.\r\nPlease don't run the program until the update program quit."},    // Keyboard guard.
+    {740, "A new keyboard was plugged in: %s. Do you want to use it?"},
+    {741, "A new keyboard was plugged in: %s. The workstation could not be locked, so typing could not be stopped. "
+          "Do you want to use it?"},
+    {742, "Please unplug the keyboard %s. It is not trusted: the workstation locks whenever it is plugged in."},
 };
 
 TEST(StringTables, EveryNumberHoldsItsText)
