@@ -36,12 +36,6 @@ const char AskShowHidden[] =
     "Shortcuts on this drive were hiding your files. Do you want to show the hidden files again?";
 const char PleaseReplug[] = "Please remove your USB disk and plug it into the computer again";
 
-// The process shield's watcher would bring its own panel forward a few
-// seconds after start: under Wine the system folder's services carry no
-// version information.
-const char ProcessWatchVariable[] = "PLUGWARDEN_PROCESS_WATCH_MS";
-const char ProcessWatchNever[] = "600000,600000";
-
 class Demo {
 public:
     Demo(const std::string& exe, const std::string& pictures, char drive)
@@ -102,7 +96,6 @@ private:
         if (RegCreateKeyExA(HKEY_CURRENT_USER, PoliciesExplorerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             &policies, nullptr) == ERROR_SUCCESS)
             RegCloseKey(policies);
-        SetEnvironmentVariableA(ProcessWatchVariable, ProcessWatchNever);
         m_program.reset(new DrivenProgram(m_exe));
         std::vector<std::string> problems;
         m_main = StartAndWaitForMainWindow(*m_program, m_exe, &problems);
@@ -211,6 +204,7 @@ private:
     std::string m_drive;
     std::string m_root;
     std::set<std::string> m_planted;
+    ProcessWatchSetting m_watchAway{ProcessWatchNever};
     std::unique_ptr<DrivenProgram> m_program;
     HWND m_main = nullptr;
     HWND m_shield = nullptr;

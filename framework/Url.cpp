@@ -2,21 +2,35 @@
 
 #include <cctype>
 
+namespace {
+
+bool StartsWithNoCase(const std::string& text, const char* start)
+{
+    size_t i = 0;
+    for (; start[i] != '\0'; ++i)
+        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != start[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool SplitHttpUrl(const std::string& url, HttpUrl* parts)
 {
-    static const char Scheme[] = "http://";
-    const size_t schemeLength = sizeof Scheme - 1;
-    if (parts == nullptr || url.size() < schemeLength)
+    if (parts == nullptr)
         return false;
-    for (size_t i = 0; i < schemeLength; ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != Scheme[i])
-            return false;
+    const bool secure = StartsWithNoCase(url, "https://");
+    if (!secure && !StartsWithNoCase(url, "http://"))
+        return false;
+    const size_t schemeLength = secure ? 8 : 7;
     const size_t slash = url.find('/', schemeLength);
     const std::string authority = url.substr(schemeLength, slash == std::string::npos ? std::string::npos
                                                                                         : slash - schemeLength);
     if (authority.find('@') != std::string::npos)
         return false;
     HttpUrl result;
+    result.secure = secure;
+    result.port = secure ? 443 : 80;
     const size_t colon = authority.find(':');
     result.server = authority.substr(0, colon);
     if (result.server.empty())

@@ -12,6 +12,7 @@
 #include "shell/Settings.h"
 #include "shell/ShellRes.h"
 #include "update/UpdateCheck.h"
+#include "update/UpdateSignature.h"
 #include "update/WebCheckRes.h"
 
 #include <commctrl.h>
@@ -35,6 +36,11 @@ void CPlugwardenApp::StartUpdateCheck(const std::string& programFolder)
 {
     auto* job = new UpdateCheckJob;
     job->url = LoadResString(IDS_UPDATE_URL);
+    job->publicKey = LoadUpdateKey();
+    // Decimal digits that fit, read the way a Content-Length is; otherwise the job's default.
+    unsigned long long delayMs = 0;
+    if (ParseContentLength(LoadResString(IDS_UPDATE_CHECK_DELAY), &delayMs) && delayMs <= MAXDWORD)
+        job->delayMs = static_cast<DWORD>(delayMs);
     job->programFolder = programFolder;
     job->ownVersion = LoadResString(IDS_OWN_VERSION);
     job->defaultChange = LoadResString(IDS_DEFAULT_CHANGE);

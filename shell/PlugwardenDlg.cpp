@@ -6,6 +6,7 @@
 #include "framework/Strings.h"
 #include "framework/Thread.h"
 #include "panels/usb/AlertSound.h"
+#include "shell/Settings.h"
 #include "shell/ShellRes.h"
 #include "update/LaunchUpdater.h"
 
@@ -155,8 +156,12 @@ BOOL CPlugwardenDlg::OnInitDialog()
 
     CDialog* creationOrder[] = {&m_infoPanel,   &m_processPanel, &m_quarantinePanel, &m_scanPanel,
                                 &m_shieldPanel, &m_repairPanel,  &m_toolsPanel,      &m_autostartPanel};
-    m_processPanel.SetWatchDelays(ProcessWatchDelaysForThisRun());
+    const HKEY settings = OpenSettingsKey();
+    m_processPanel.SetWatchDelays(ProcessWatchDelaysSetting(settings));
+    if (settings != nullptr)
+        RegCloseKey(settings);
     m_processPanel.SetAttentionWindow(*this, WM_BRING_FORWARD, PanelProcess);
+    m_repairPanel.SetAttentionWindow(*this, WM_BRING_FORWARD, PanelRepair);
     for (CDialog* panel : creationOrder)
         panel->Create(*this);
     m_toolsPanel.SetScanPanel(m_scanPanel);

@@ -15,6 +15,8 @@ const char AutorunValue[] = "autorun";
 constexpr int DaysBetweenChecks = 7;
 } // namespace
 
+const char ProcessWatchValue[] = "processwatch";
+
 HKEY OpenSettingsKey()
 {
     HKEY key = nullptr;
@@ -82,4 +84,13 @@ void AskDisableAutorunOnce(HKEY key)
     if (AppMessageBox(IDS_ASK_DISABLE_AUTORUN, MB_OKCANCEL) == IDOK)
         DisableUsbAutorun();
     WriteSetting(key, AutorunValue, "1");
+}
+
+ProcessWatchDelays ProcessWatchDelaysSetting(HKEY key)
+{
+    ProcessWatchDelays delays;
+    std::string text;
+    if (key != nullptr && ReadSetting(key, ProcessWatchValue, &text))
+        ParseProcessWatchDelays(text, &delays);
+    return delays;
 }

@@ -1,5 +1,8 @@
-// The program's two settings under HKEY_LOCAL_MACHINE\SOFTWARE\tarnwick.
+// The program's settings under HKEY_LOCAL_MACHINE\SOFTWARE\tarnwick: its own
+// two, and the administrators' process-shield delays.
 #pragma once
+
+#include "panels/system/ProcessPanel.h"
 
 #include <windows.h>
 
@@ -25,3 +28,13 @@ bool UpdateCheckDueOn(int today, const std::string* lastCheck);
 bool IsUpdateCheckDue(HKEY key);
 // Asks once ever whether USB autorun should be switched off.
 void AskDisableAutorunOnce(HKEY key);
+
+// Name of the value that sets the process shield's delays as "first,period"
+// in milliseconds. It lives in the settings key, which only administrators
+// may write: the program runs elevated, and nothing a user's program can set
+// may silence the shield or keep it busy. Tests set it to keep the watcher's
+// passes away or to make them come at once.
+extern const char ProcessWatchValue[];
+// The delays the settings give: the value's when it holds two numbers, else
+// the defaults (also for a null key).
+ProcessWatchDelays ProcessWatchDelaysSetting(HKEY key);

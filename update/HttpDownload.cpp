@@ -3,6 +3,7 @@
 #include <bcrypt.h>
 
 #include <cctype>
+#include <memory>
 #include <vector>
 
 const char DownloadSuffix[] = ".upg";
@@ -167,11 +168,17 @@ CInternetHandle ConnectHttp(HINTERNET session, const std::string& server, unsign
         InternetConnectA(session, server.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 1));
 }
 
-DownloadReport DownloadFile(HINTERNET connection, const InternetTimeouts& timeouts, const DownloadRequest& request,
-                            const DownloadProgress& progress)
+namespace {
+
+// Sends the GET of `request`; for a 200 answer calls `open` once, then hands
+// each block to `sink`. Any other result than Completed from either ends the
+// download with that result. Completed means the body ended as announced.
+DownloadReport Receive(HINTERNET connection, const InternetTimeouts& timeouts, const DownloadRequest& request,
+                       const std::function<DownloadResult(const char*, DWORD)>& sink,
+                       const std::function<DownloadResult()>& open, const DownloadProgress& progress)
 {
     CInternetHandle file(HttpOpenRequestA(connection, "GET", request.object.c_str(), nullptr, nullptr, nullptr,
-                                          RequestFlags, 1));
+                                          RequestFlags | (request.secure ? INTERNET_FLAG_SECURE : 0), 1));
     if (!file)
         return Report(DownloadResult::SendFailed, 0, GetLastError());
     // Whether a request takes its session's time-outs differs between
@@ -196,12 +203,9 @@ DownloadReport DownloadFile(HINTERNET connection, const InternetTimeouts& timeou
         !ParseContentLength(lengthText, &length))
         length = 0;
 
-    const std::string partPath = request.target + DownloadSuffix;
-    CPartFile part(partPath);
-    if (!part.Created())
-        return Report(DownloadResult::CreateFailed, status, GetLastError());
-
-    CSha256 hash;
+    const DownloadResult opened = open();
+    if (opened != DownloadResult::Completed)
+        return Report(opened, status, GetLastError());
     std::vector<char> block(BlockLength);
     ULONGLONG received = 0;
     for (;;) {
@@ -213,23 +217,63 @@ DownloadReport DownloadFile(HINTERNET connection, const InternetTimeouts& timeou
         received += read;
         if (progress)
             progress(received, length);
-        if (!part.Write(block.data(), read))
-            return Report(DownloadResult::TransferFailed, status, GetLastError());
-        if (!request.sha256.empty())
-            hash.Add(block.data(), read);
+        const DownloadResult taken = sink(block.data(), read);
+        if (taken != DownloadResult::Completed)
+            return Report(taken, status, GetLastError());
     }
-    file.Close();
-    if (!part.Close())
-        return Report(DownloadResult::TransferFailed, status, GetLastError());
     // A cut connection reads as a normal end: only the announced length tells.
     if (length != 0 && received != length)
         return Report(DownloadResult::Incomplete, status);
-    if (!request.sha256.empty() && !SameHash(request.sha256, hash.Finish()))
-        return Report(DownloadResult::HashMismatch, status);
-    part.Keep();
-    if (!MoveFileExA(partPath.c_str(), request.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return Report(DownloadResult::ReplaceFailed, status, GetLastError());
     return Report(DownloadResult::Completed, status);
+}
+
+} // namespace
+
+DownloadReport DownloadFile(HINTERNET connection, const InternetTimeouts& timeouts, const DownloadRequest& request,
+                            const DownloadProgress& progress)
+{
+    const std::string partPath = request.target + DownloadSuffix;
+    std::unique_ptr<CPartFile> part;
+    CSha256 hash;
+    const auto open = [&] {
+        part.reset(new CPartFile(partPath));
+        return part->Created() ? DownloadResult::Completed : DownloadResult::CreateFailed;
+    };
+    const auto sink = [&](const char* data, DWORD length) {
+        if (!part->Write(data, length))
+            return DownloadResult::TransferFailed;
+        if (!request.sha256.empty())
+            hash.Add(data, length);
+        return DownloadResult::Completed;
+    };
+    const DownloadReport report = Receive(connection, timeouts, request, sink, open, progress);
+    if (report.result != DownloadResult::Completed)
+        return report;
+    if (!part->Close())
+        return Report(DownloadResult::TransferFailed, report.httpStatus, GetLastError());
+    if (!request.sha256.empty() && !SameHash(request.sha256, hash.Finish()))
+        return Report(DownloadResult::HashMismatch, report.httpStatus);
+    part->Keep();
+    if (!MoveFileExA(partPath.c_str(), request.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Report(DownloadResult::ReplaceFailed, report.httpStatus, GetLastError());
+    return report;
+}
+
+DownloadReport DownloadBytes(HINTERNET connection, const InternetTimeouts& timeouts, const DownloadRequest& request,
+                             size_t maxLength, std::string* bytes)
+{
+    std::string body;
+    const auto open = [] { return DownloadResult::Completed; };
+    const auto sink = [&](const char* data, DWORD length) {
+        if (length > maxLength - body.size())
+            return DownloadResult::TooLong;
+        body.append(data, length);
+        return DownloadResult::Completed;
+    };
+    const DownloadReport report = Receive(connection, timeouts, request, sink, open, DownloadProgress());
+    if (report.result == DownloadResult::Completed)
+        *bytes = body;
+    return report;
 }
 
 std::string InternetErrorText(DWORD error)

@@ -54,6 +54,7 @@ enum class DownloadResult {
     Incomplete,    // fewer bytes than the announced length
     HashMismatch,  // the SHA-256 differs from the expected one
     ReplaceFailed, // the old file could not be replaced; the new one stays as ".upg"
+    TooLong,       // more bytes than the caller takes into memory
 };
 
 struct DownloadReport {
@@ -63,6 +64,7 @@ struct DownloadReport {
 };
 
 struct DownloadRequest {
+    bool secure = false; // over TLS (an https URL)
     std::string object;  // path on the server
     std::string target;  // full local path of the file to replace
     std::string sha256;  // expected SHA-256 in hex; empty: not checked
@@ -77,6 +79,11 @@ using DownloadProgress = std::function<void(ULONGLONG received, ULONGLONG length
 // failed replacement keeps it beside the old file.
 DownloadReport DownloadFile(HINTERNET connection, const InternetTimeouts& timeouts, const DownloadRequest& request,
                             const DownloadProgress& progress = DownloadProgress());
+
+// GET `request.object` into `bytes` (its target and hash are not used): only
+// a complete 200 answer of at most `maxLength` bytes fills it.
+DownloadReport DownloadBytes(HINTERNET connection, const InternetTimeouts& timeouts, const DownloadRequest& request,
+                             size_t maxLength, std::string* bytes);
 
 // The suffix of a downloaded file until it replaces the old one.
 extern const char DownloadSuffix[];

@@ -1,6 +1,8 @@
 #include "update/UpdateCheck.h"
 
 #include "framework/Url.h"
+#include "update/Components.h"
+#include "update/SignedDescription.h"
 #include "update/UpdateIni.h"
 
 #include <memory>
@@ -17,13 +19,26 @@ UpdateCheckResult CheckForUpdate(const UpdateCheckJob& job, UpdateOffer* offer)
     if (!connection)
         return UpdateCheckResult::Failed;
     DownloadRequest request;
+    request.secure = url.secure;
     request.object = url.object;
     request.target = job.programFolder + UpdateIniName;
-    if (DownloadFile(connection.Get(), job.timeouts, request).result != DownloadResult::Completed)
+    switch (FetchSignedDescription(connection.Get(), job.timeouts, request, job.publicKey).result) {
+    case DescriptionResult::Verified:
+        break;
+    case DescriptionResult::NotSigned:
+        return UpdateCheckResult::NotSigned;
+    case DescriptionResult::SendFailed:
+    case DescriptionResult::Failed:
         return UpdateCheckResult::Failed;
+    }
     const std::string version = ReadProfileText(request.target, ProductSection, "VERSION", job.ownVersion);
-    if (!IsOtherVersion(version, job.ownVersion))
+    if (!IsNewerVersion(version, job.ownVersion))
         return UpdateCheckResult::Latest;
+    // Nothing is offered that the updater would then refuse.
+    std::vector<Component> components;
+    std::string offending;
+    if (ReadComponentList(request.target, ProductSection, &components, &offending) != ComponentListResult::Ready)
+        return UpdateCheckResult::Refused;
     if (offer != nullptr) {
         offer->version = version;
         offer->change = ReadProfileText(request.target, ProductSection, "CHANGE", job.defaultChange);

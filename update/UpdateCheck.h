@@ -1,5 +1,5 @@
 // The main program's update check: a worker that, some time after start-up,
-// downloads "update.ini" and offers a version that differs from its own.
+// downloads the signed "update.ini" and offers a version above its own.
 #pragma once
 
 #include "update/HttpDownload.h"
@@ -11,7 +11,8 @@
 
 // What the check needs, copied for the worker.
 struct UpdateCheckJob {
-    std::string url;            // of "update.ini" on the server; only http is used
+    std::string url;            // of "update.ini" on the server, http or https
+    std::string publicKey;      // the description must be signed with it (LoadUpdateKey)
     std::string programFolder;  // with trailing backslash; "update.ini" is saved here
     std::string ownVersion;
     std::string defaultChange;  // shown when the server gives no change text
@@ -30,14 +31,16 @@ struct UpdateOffer {
 };
 
 enum class UpdateCheckResult {
-    Offered, // the server names another version: `offer` is filled
-    Latest,  // the server names the own version, or none
-    Failed,  // no complete "update.ini" arrived; nothing is offered
+    Offered,   // the server names a higher version: `offer` is filled
+    Latest,    // the server names the own version, a lower or a malformed one, or none
+    Failed,    // no complete "update.ini" arrived; nothing is offered
+    NotSigned, // it came without a valid signature of the key; nothing is offered
+    Refused,   // signed and higher, but the updater would refuse its component list
 };
 
-// Downloads "update.ini" into the program folder (replaced only by a complete
-// 200 answer) and compares its version with the own one, byte by byte: any
-// difference is offered, also a lower version.
+// Downloads the signed "update.ini" into the program folder (replaced only by
+// a verified one, see FetchSignedDescription) and offers its version when it
+// is strictly higher than the own one, as numbers.
 UpdateCheckResult CheckForUpdate(const UpdateCheckJob& job, UpdateOffer* offer);
 
 // Worker thread: waits, checks and hands an offer to the dialog. Takes

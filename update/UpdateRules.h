@@ -1,6 +1,6 @@
 // The pure rules of the update hand-over, free of windows.h: the names both
 // programs agree on, the updater's command line, and when a server version
-// counts as another one.
+// counts as newer.
 #pragma once
 
 #include <string>
@@ -16,7 +16,13 @@ extern const char UpdaterFileName[];
 // "C:\Program Files\..." holds spaces), the product, `version` and `url`.
 std::string UpdaterCommandLine(const std::string& programFolder, const std::string& version, const std::string& url);
 
-// True when the server's version text differs from the own one, byte by byte
-// and case-sensitively: a lower or merely differently written version counts
-// as another one too.
-bool IsOtherVersion(const std::string& serverVersion, const std::string& ownVersion);
+// A version text: decimal numbers of any length separated by single dots
+// ("5.0.0.80"), nothing else, not even blanks.
+bool IsVersionText(const std::string& text);
+
+// True only when both texts are version texts and the server's is strictly
+// higher, number by number from the left, as numbers ("5.0.0.100" is above
+// "5.0.0.99"; leading zeros and missing trailing numbers count as 0). An
+// equal, lower or malformed version is never newer: an old description
+// replayed by someone on the way never moves a user back.
+bool IsNewerVersion(const std::string& serverVersion, const std::string& ownVersion);

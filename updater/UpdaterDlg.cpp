@@ -4,12 +4,13 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "update/SignedDescription.h"
 #include "update/UpdateIni.h"
+#include "update/UpdateSignature.h"
 #include "updater/Arguments.h"
 #include "updater/UpdaterRes.h"
 
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <memory>
 #include <vector>
@@ -34,55 +35,43 @@ std::string ModuleFolder()
     }
 }
 
-std::string ProcessImagePath(DWORD processId)
+// The file version of `path` as "a.b.c.d"; empty when it has none.
+std::string FileVersionText(const std::string& path)
 {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (process == nullptr)
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    if (size == 0)
         return std::string();
-    char path[MAX_PATH * 4] = {};
-    DWORD length = sizeof path;
-    const bool read = QueryFullProcessImageNameA(process, 0, path, &length) != FALSE;
-    CloseHandle(process);
-    return read ? std::string(path, length) : std::string();
+    std::vector<char> info(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoA(path.c_str(), 0, size, info.data()) ||
+        !VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
+        length < sizeof *fixed)
+        return std::string();
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) +
+           "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
+// The installed version: the one the command line names, or the program
+// file's own when that is higher, so that a command line naming an old
+// version cannot bring back an old release.
+std::string InstalledVersion(const std::string& named, const std::string& programFile)
+{
+    const std::string own = FileVersionText(programFile);
+    return IsNewerVersion(own, named) || (!IsVersionText(named) && IsVersionText(own)) ? own : named;
 }
 
 } // namespace
 
-DWORD FindRunningProcess(const std::string& programName, const std::string& programFolder)
-{
-    const DWORD none = static_cast<DWORD>(-1);
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return none;
-    const std::string fileName = programName + ".exe";
-    const std::string fullPath = programFolder + fileName;
-    DWORD found = none;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (lstrcmpiA(entry.szExeFile, fileName.c_str()) != 0)
-            continue;
-        // A program of the same name in another folder is not the one updated;
-        // one whose path cannot be read is taken by its name.
-        const std::string path = ProcessImagePath(entry.th32ProcessID);
-        if (path.empty() || lstrcmpiA(path.c_str(), fullPath.c_str()) == 0) {
-            found = entry.th32ProcessID;
-            break;
-        }
-    }
-    CloseHandle(snapshot);
-    return found;
-}
-
 // A copy of everything the worker needs: it outlives nothing of the dialog's.
 struct CUpdaterDlg::FilesJob {
     HWND dialog;
-    std::string programName;
-    std::string iniPath;
     std::string programFolder;
     HttpUrl url;
     InternetTimeouts timeouts;
-    DWORD processToEnd; // -1: none
+    std::vector<Component> components;
+    CRunningProgram programToEnd; // held since it was found; nothing when none is to be ended
 };
 
 BEGIN_MESSAGE_TABLE(CUpdaterDlg, CDialog)
@@ -94,10 +83,11 @@ BEGIN_MESSAGE_TABLE(CUpdaterDlg, CDialog)
 END_MESSAGE_TABLE()
 
 CUpdaterDlg::CUpdaterDlg(const std::string& programName, const std::string& version, const HttpUrl& url)
-    : CDialog(IDD_PLUGRENEW_DIALOG), m_programName(programName), m_url(url), m_version(version),
+    : CDialog(IDD_PLUGRENEW_DIALOG), m_programName(programName), m_url(url),
+      m_version(InstalledVersion(version, ModuleFolder() + MainProgramFileName)),
       m_iniFolder(ModuleFolder()),
       m_programFolder(m_iniFolder),
-      m_icon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME)))
+      m_icon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))), m_publicKey(LoadUpdateKey())
 {
     m_timeouts.receiveMs = ReceiveTimeoutMs;
     m_session = OpenHttpSession(GetApp() != nullptr ? GetApp()->AppName() : std::string(), m_timeouts);
@@ -183,11 +173,12 @@ void CUpdaterDlg::CheckVersion()
     ShowStatus(LoadResString(IDS_CONNECTING));
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     DownloadRequest request;
+    request.secure = m_url.secure;
     request.object = m_url.object;
     request.target = m_iniFolder + UpdateIniName;
-    const DownloadReport report = DownloadFile(m_connection.Get(), m_timeouts, request);
+    const DescriptionReport report = FetchSignedDescription(m_connection.Get(), m_timeouts, request, m_publicKey);
     SetCursor(cursor);
-    if (report.result == DownloadResult::SendFailed) {
+    if (report.result == DescriptionResult::SendFailed) {
         ShowStatus(LoadResString(IDS_CONNECTING_FAILED));
         AppMessageBox(InternetErrorText(report.error), MB_OK);
         SetState(State::Start);
@@ -195,14 +186,16 @@ void CUpdaterDlg::CheckVersion()
     }
     ShowStatus(LoadResString(IDS_READING_VERSION));
     // Anything but a whole 200 answer is a failure, so that an error page
-    // never reads as "no newer version".
-    if (report.result != DownloadResult::Completed) {
+    // never reads as "no newer version"; an unsigned or forged one changes
+    // nothing on the disk.
+    if (report.result != DescriptionResult::Verified) {
         SetState(State::Start);
-        ShowStatus(LoadResString(IDS_CONNECTING_FAILED));
+        ShowStatus(LoadResString(report.result == DescriptionResult::NotSigned ? IDS_NOT_SIGNED
+                                                                               : IDS_CONNECTING_FAILED));
         return;
     }
     m_newVersion = ReadProfileText(request.target, m_programName, "VERSION", m_version);
-    if (IsOtherVersion(m_newVersion, m_version)) {
+    if (IsNewerVersion(m_newVersion, m_version)) {
         SetState(State::Ready);
         ShowStatus(FormatResString(IDS_NEW_UPDATE, m_programName.c_str(), m_newVersion.c_str()));
     } else {
@@ -213,20 +206,34 @@ void CUpdaterDlg::CheckVersion()
 
 void CUpdaterDlg::StartUpdate()
 {
-    SetState(State::Updating);
     auto job = std::make_unique<FilesJob>();
     job->dialog = *this;
-    job->programName = m_programName;
-    job->iniPath = m_iniFolder + UpdateIniName;
     job->programFolder = m_programFolder;
     job->url = m_url;
     job->timeouts = m_timeouts;
+    // The whole list is judged before anything is asked, ended or downloaded.
+    std::string offending;
+    switch (ReadComponentList(m_iniFolder + UpdateIniName, m_programName, &job->components, &offending)) {
+    case ComponentListResult::NotPlainFileName:
+        ShowStatus(FormatResString(IDS_NOT_PLAIN_FILE_NAME, offending.c_str()));
+        return;
+    case ComponentListResult::MissingChecksum:
+        ShowStatus(FormatResString(IDS_MISSING_CHECKSUM, offending.c_str()));
+        return;
+    case ComponentListResult::BadChecksumText:
+        ShowStatus(FormatResString(IDS_BAD_CHECKSUM_TEXT, offending.c_str()));
+        return;
+    case ComponentListResult::Ready:
+        break;
+    }
+    SetState(State::Updating);
     // Asked here, on the UI thread, before the worker starts; Cancel lets
-    // the update go on with the program running.
-    job->processToEnd = FindRunningProcess(m_programName, m_programFolder);
-    if (job->processToEnd != static_cast<DWORD>(-1) &&
-        AppMessageBox(FormatResString(IDS_ASK_TERMINATE, m_programName.c_str()), MB_OKCANCEL) != IDOK)
-        job->processToEnd = static_cast<DWORD>(-1);
+    // the update go on with the program running. The program is held from
+    // the moment it is found, so the answer can only end that process.
+    CRunningProgram running;
+    if (running.Find(m_programName, m_programFolder) &&
+        AppMessageBox(FormatResString(IDS_ASK_TERMINATE, m_programName.c_str()), MB_OKCANCEL) == IDOK)
+        job->programToEnd = std::move(running);
     if (BeginWorkerThread(UpdateFilesThreadProc, job.get()) != 0)
         job.release();
     else
@@ -236,36 +243,13 @@ void CUpdaterDlg::StartUpdate()
 UINT CUpdaterDlg::UpdateFilesThreadProc(void* param)
 {
     const std::unique_ptr<FilesJob> job(static_cast<FilesJob*>(param));
-    auto status = [&](const std::string& text) {
-        SendMessageA(job->dialog, WM_UPDATER_STATUS, 0, reinterpret_cast<LPARAM>(&text));
-    };
     auto done = [&](FilesOutcome outcome, int left) {
         SendMessageA(job->dialog, WM_UPDATER_DONE, outcome, left);
         return 0;
     };
 
-    if (job->processToEnd != static_cast<DWORD>(-1)) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, job->processToEnd);
-        if (process != nullptr) {
-            // Its files stay locked until it has really gone.
-            if (TerminateProcess(process, 0))
-                WaitForSingleObject(process, ProgramEndWaitMs);
-            CloseHandle(process);
-        }
-    }
-
-    std::vector<Component> components;
-    std::string offending;
-    switch (ReadComponentList(job->iniPath, job->programName, &components, &offending)) {
-    case ComponentListResult::NotPlainFileName:
-        status(FormatResString(IDS_NOT_PLAIN_FILE_NAME, offending.c_str()));
-        return done(FilesStopped, 0);
-    case ComponentListResult::BadChecksumText:
-        status(FormatResString(IDS_BAD_CHECKSUM_TEXT, offending.c_str()));
-        return done(FilesStopped, 0);
-    case ComponentListResult::Ready:
-        break;
-    }
+    job->programToEnd.End(ProgramEndWaitMs);
+    job->programToEnd.Release();
 
     CInternetHandle session = OpenHttpSession(GetApp() != nullptr ? GetApp()->AppName() : std::string(),
                                               job->timeouts);
@@ -273,7 +257,7 @@ UINT CUpdaterDlg::UpdateFilesThreadProc(void* param)
     if (session)
         connection = ConnectHttp(session.Get(), job->url.server, job->url.port);
     int left = 0;
-    for (const Component& component : components)
+    for (const Component& component : job->components)
         if (!DownloadComponent(*job, connection.Get(), component, &left))
             return done(FilesStopped, left);
     return done(left == 0 ? FilesReplaced : FilesLeft, left);
@@ -292,6 +276,7 @@ bool CUpdaterDlg::DownloadComponent(const FilesJob& job, HINTERNET connection, c
     PostMessageA(job.dialog, WM_UPDATER_PROGRESS, 0, 0);
 
     DownloadRequest request;
+    request.secure = job.url.secure;
     request.object = component.object;
     request.target = job.programFolder + component.fileName;
     request.sha256 = component.sha256;
@@ -335,6 +320,7 @@ bool CUpdaterDlg::DownloadComponent(const FilesJob& job, HINTERNET connection, c
         return false;
     case DownloadResult::TransferFailed:
     case DownloadResult::Incomplete:
+    case DownloadResult::TooLong: // only for downloads into memory
         status(LoadResString(IDS_CONNECTING_FAILED));
         return false;
     }

@@ -5,15 +5,12 @@
 #include "framework/Dialog.h"
 #include "framework/Url.h"
 #include "update/HttpDownload.h"
-#include "updater/Components.h"
+#include "update/Components.h"
+#include "updater/RunningProgram.h"
 
 #include <windows.h>
 
 #include <string>
-
-// The id of the running "<programName>.exe" started from `programFolder`, or
-// -1 when there is none (or the process list cannot be read).
-DWORD FindRunningProcess(const std::string& programName, const std::string& programFolder);
 
 class CUpdaterDlg : public CDialog {
 public:
@@ -65,6 +62,7 @@ private:
     std::string m_iniFolder;
     std::string m_programFolder;
     HICON m_icon;
+    std::string m_publicKey; // the key "update.ini" must be signed with
     InternetTimeouts m_timeouts;
     CInternetHandle m_session;
     CInternetHandle m_connection;

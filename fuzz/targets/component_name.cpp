@@ -3,7 +3,7 @@
 // folder, names no device and never the description itself.
 #include "FuzzInput.h"
 
-#include "updater/ComponentNames.h"
+#include "update/ComponentNames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

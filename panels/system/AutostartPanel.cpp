@@ -137,7 +137,13 @@ bool DeleteAutostartValue(const std::string& location, REGSAM viewFlag, const st
     return result == ERROR_SUCCESS;
 }
 
-CAutostartPanel::CAutostartPanel() : CDialog(IDD_AUTOSTART_PANEL) {}
+CAutostartPanel::CAutostartPanel()
+    : CDialog(IDD_AUTOSTART_PANEL),
+      m_enumerate([](HKEY key, DWORD index, char* name, DWORD* nameLength, BYTE* data, DWORD* dataLength) {
+          return RegEnumValueA(key, index, name, nameLength, nullptr, nullptr, data, dataLength);
+      })
+{
+}
 
 // clang-format off
 BEGIN_MESSAGE_TABLE(CAutostartPanel, CDialog)
@@ -210,16 +216,17 @@ void CAutostartPanel::ListRunKeyValues(const RunKey& runKey, const RegistryView&
     for (DWORD index = 0;;) {
         DWORD nameLength = static_cast<DWORD>(name.size());
         DWORD dataLength = static_cast<DWORD>(data.size());
-        const LONG result =
-            RegEnumValueA(key, index, name.data(), &nameLength, nullptr, nullptr, data.data(), &dataLength);
-        if (result == ERROR_NO_MORE_ITEMS)
+        const LONG result = m_enumerate(key, index, name.data(), &nameLength, data.data(), &dataLength);
+        // The end of the values, or an error that the next index would only
+        // repeat (a key deleted meanwhile answers so for every index).
+        if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA)
             break;
         if (result == ERROR_MORE_DATA && retries < 3 && sizeBuffers()) {
             ++retries;
             continue;
         }
-        // A value that still cannot be read is left out; the ones after it
-        // are listed all the same.
+        // A value that still does not fit is left out; the ones after it are
+        // listed all the same.
         if (result == ERROR_SUCCESS) {
             const std::string valueName(name.data(), nameLength);
             if (IsListedValue(runKey, valueName.c_str()))

@@ -8,8 +8,10 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One key of the autostart table. `values` lists the only values that are
@@ -38,9 +40,18 @@ std::string PathInView(const std::string& path, const RegistryView& view);
 // be missing ("Shell", "Userinit"); empty for every other value.
 std::string WinlogonDefault(RegistryRootCode root, const std::string& path, const std::string& name);
 
+// Reads the value at `index` of an open key as RegEnumValueA does: the name
+// and data buffers' sizes in, the lengths read out.
+using ValueEnumerator =
+    std::function<LONG(HKEY key, DWORD index, char* name, DWORD* nameLength, BYTE* data, DWORD* dataLength)>;
+
 class CAutostartPanel : public CDialog {
 public:
     CAutostartPanel();
+
+    // Where the listing reads values from (tests answer as a key deleted
+    // meanwhile would); the registry itself by default.
+    void SetValueEnumerator(ValueEnumerator enumerator) { m_enumerate = std::move(enumerator); }
 
     // Rebuilds the list from the registry.
     void RefreshAutostartList();
@@ -70,6 +81,7 @@ private:
     CImageButton m_delete;
     // The rows the list shows; only the UI thread touches them.
     std::vector<AutostartRow> m_rows;
+    ValueEnumerator m_enumerate;
 
     DECLARE_MESSAGE_TABLE()
 };

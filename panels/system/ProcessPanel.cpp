@@ -14,8 +14,6 @@
 
 #include <cstdlib>
 
-const char ProcessWatchDelaysVariable[] = "PLUGWARDEN_PROCESS_WATCH_MS";
-
 bool ParseProcessWatchDelays(const std::string& text, ProcessWatchDelays* delays)
 {
     const size_t comma = text.find(',');
@@ -31,16 +29,6 @@ bool ParseProcessWatchDelays(const std::string& text, ProcessWatchDelays* delays
     delays->firstMs = values[0];
     delays->periodMs = values[1];
     return true;
-}
-
-ProcessWatchDelays ProcessWatchDelaysForThisRun()
-{
-    ProcessWatchDelays delays;
-    char text[32];
-    const DWORD length = GetEnvironmentVariableA(ProcessWatchDelaysVariable, text, sizeof text);
-    if (length > 0 && length < sizeof text)
-        ParseProcessWatchDelays(std::string(text, length), &delays);
-    return delays;
 }
 
 bool ProcessRunsProgram(DWORD processId, const std::string& path)

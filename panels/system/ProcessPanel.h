@@ -20,12 +20,6 @@ struct ProcessWatchDelays {
     DWORD periodMs = 10000;
 };
 
-// Name of the environment variable that sets the delays of a run as
-// "first,period" in milliseconds; the end-to-end tests use it so that the
-// watcher's passes come when they expect them.
-extern const char ProcessWatchDelaysVariable[];
-// The delays of this run: the variable's when it holds two numbers, else the defaults.
-ProcessWatchDelays ProcessWatchDelaysForThisRun();
 // The delays a text "first,period" names; false, leaving `delays` alone, for any other text.
 bool ParseProcessWatchDelays(const std::string& text, ProcessWatchDelays* delays);
 

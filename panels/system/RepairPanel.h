@@ -1,63 +1,19 @@
 // The system repair panel: registry repair and disk cleanup, both on worker
-// threads that report their rows into the panel's one list.
+// threads that report their rows into the panel's one list. The work itself
+// is in RegistryRepair.h and DiskCleanup.h.
 #pragma once
 
 #include "controls/ImageButton.h"
 #include "framework/Dialog.h"
 #include "framework/Thread.h"
+#include "panels/system/RegistryRepair.h"
+#include "panels/system/RepairRows.h"
 
 #include <windows.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-// One row of the repair panel's list: what was treated and how it went.
-struct RepairRow {
-    std::string content;
-    UINT state;  // string number of column 1
-    bool failed; // a registry repair that could not be made in full
-};
-using RepairRowSink = std::function<void(const RepairRow&)>;
-
-// Where the registry repair writes. The default is the real computer; the
-// machine's keys are reached in the 64-bit view, the one the shell reads.
-struct RepairRoots {
-    HKEY user = HKEY_CURRENT_USER;
-    HKEY machine = HKEY_LOCAL_MACHINE;
-    REGSAM machineView = KEY_WOW64_64KEY;
-};
-
-// The browser texts the repair writes, each within its fixed data length.
-extern const char BrowserStartPage[];
-extern const char BrowserSearchPage[];
-// Shown when the Explorer policies key cannot be opened or created.
-extern const char RepairAccessErrorText[];
-
-// Applies the 31 repairs in order and reports one row for each. False, having
-// changed nothing and reported nothing, when the current user's Explorer
-// policies key can be neither opened nor created.
-bool RepairRegistry(const RepairRoots& roots, const RepairRowSink& report);
-
-// Disk cleanup. The folders swept: cookies, recent documents and the
-// temporary folder, each with a trailing backslash; a folder that cannot be
-// found or that the sweep must never touch is left out.
-std::vector<std::string> CleanupFolders();
-// The folders no sweep may empty or contain: the profile, Windows and system
-// folders, with trailing backslashes.
-std::vector<std::string> ProtectedFolders();
-// `path` made absolute, in its long form where it exists, with a trailing
-// backslash; empty when it cannot be.
-std::string NormalizeFolder(const std::string& path);
-// Pure: false for an empty or relative path, a drive or share root, and a
-// folder that is or contains one of `protectedFolders` (all normalized).
-bool IsSweepableFolder(const std::string& folder, const std::vector<std::string>& protectedFolders);
-// Deletes every file below `folder` (trailing backslash), depth first, and
-// reports one row per file. Links are neither entered nor deleted; folders stay.
-void SweepFolder(const std::string& folder, const RepairRowSink& report);
-// Deletes every entry of the browser's URL cache and reports one row per entry.
-void ClearBrowserCache(const RepairRowSink& report);
 
 class CRepairPanel : public CDialog {
 public:
@@ -66,6 +22,9 @@ public:
     HWND RepairList() const { return m_list; }
     // Where the registry repair writes (tests point it elsewhere).
     void SetRepairRoots(const RepairRoots& roots) { m_roots = roots; }
+    // The window a finished cleanup posts `message` (with wParam `param`) to,
+    // so that the user sees the panel.
+    void SetAttentionWindow(HWND window, UINT message, WPARAM param);
 
 protected:
     BOOL OnInitDialog() override;
@@ -103,6 +62,9 @@ private:
     CImageButton m_repair;
     CImageButton m_cleanup;
     RepairRoots m_roots;
+    HWND m_attention = nullptr;
+    UINT m_attentionMessage = 0;
+    WPARAM m_attentionParam = 0;
     // The rows the list shows; only the UI thread touches them.
     std::vector<RepairRow> m_rows;
     std::map<UINT, std::string> m_stateTexts;

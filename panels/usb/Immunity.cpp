@@ -63,9 +63,11 @@ void WriteAutorunPolicy(HKEY root, const std::string& key, DWORD value)
 {
     // A profile where no policy was ever set has no policy key: that is no
     // access failure, the key is made. Only what cannot be opened or made is.
+    // The policy is read by the 64-bit shell: a 32-bit program on 64-bit
+    // Windows would otherwise write a machine policy into the 32-bit view.
     HKEY policy = nullptr;
-    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &policy,
-                        nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+                        &policy, nullptr) != ERROR_SUCCESS) {
         AppMessageBox(RegistryAccessErrorText, MB_OK);
         return;
     }

@@ -111,9 +111,6 @@ protected:
     {
         m_exe = Env("PLUGWARDEN_E2E_PROGRAM");
         m_shots = Env("PLUGWARDEN_E2E_SHOTS");
-        // Under Wine the process shield would bring the window forward on the
-        // system folder's own services a few seconds after start.
-        SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
         ASSERT_FALSE(m_exe.empty()) << "PLUGWARDEN_E2E_PROGRAM must name the copied Plugwarden.exe";
         char desktop[MAX_PATH] = {};
         ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE));
@@ -154,6 +151,7 @@ protected:
 
     std::string m_exe;
     std::string m_desktop;
+    ProcessWatchSetting m_watchAway{ProcessWatchNever};
     std::string m_shots;
     std::string m_programFolder;
     HANDLE m_locked = INVALID_HANDLE_VALUE;

@@ -70,9 +70,7 @@ TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
 {
     const std::string exe = Env("PLUGWARDEN_E2E_PROGRAM");
     ASSERT_FALSE(exe.empty()) << "PLUGWARDEN_E2E_PROGRAM must name the copied Plugwarden.exe";
-    // Under Wine the process shield would bring the window forward on the
-    // system folder's own services a few seconds after start.
-    SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
+    const ProcessWatchSetting watchAway(ProcessWatchNever);
     ASSERT_TRUE(WaitForDriveType("V:\\", DRIVE_REMOVABLE)) << "drive V: was not set up: type " << GetDriveTypeA("V:\\");
 
     std::map<std::string, std::string> files;

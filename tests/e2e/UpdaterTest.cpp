@@ -1,12 +1,17 @@
 // The real Plugrenew.exe in a program folder whose path has a space, beside a
 // stub Plugwarden.exe that records how it was started, against a loopback
 // HTTP server. The updater is started exactly as the main program starts it.
+// Both programs are copies of the built ones whose update key the test
+// replaces with a throwaway key of its own.
 // The test server's Winsock must come before windows.h.
 #include "support/HttpTestServer.h"
 
 #include "support/Programs.h"
 #include "support/TempFolder.h"
+#include "support/UpdateSigning.h"
 #include "update/LaunchUpdater.h"
+#include "update/UpdateSignature.h"
+#include "update/WebCheckRes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +20,14 @@
 namespace {
 
 const char UpdaterCaption[] = "Update product online";
+const char IniPath[] = "/update/update.ini";
+const char SigPath[] = "/update/update.ini.sig";
+
+const TestSigningKey& Key()
+{
+    static const TestSigningKey key;
+    return key;
+}
 constexpr int StatusControl = 1012;
 constexpr int ComponentsControl = 1011;
 
@@ -105,11 +118,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_server.Listening());
+        ASSERT_TRUE(Key().Valid());
         m_program = m_base / "Program Files\\";
         ASSERT_TRUE(CreateDirectoryA(m_program.c_str(), nullptr));
         m_program += "Thumb fort\\";
         ASSERT_TRUE(CreateDirectoryA(m_program.c_str(), nullptr));
         ASSERT_TRUE(CopyFileA(BuildPath(PLUGRENEW_EXE).c_str(), (m_program + "Plugrenew.exe").c_str(), FALSE));
+        ASSERT_TRUE(ReplaceUpdateKey(m_program + "Plugrenew.exe", Key().PublicBlob()));
         ASSERT_TRUE(ReadTestFile(BuildPath(RECORDING_STUB_EXE), &m_stub));
         ASSERT_TRUE(WriteTestFile(m_program + "Plugwarden.exe", m_stub));
     }
@@ -154,6 +169,18 @@ protected:
         return dialog;
     }
     std::string StartedLines() { return FileContent(m_program + "started.txt"); }
+    // Serves `ini` as the description with its signature by the test key.
+    void ServeSigned(const std::string& ini)
+    {
+        m_server.Serve(IniPath, HttpTestServer::Response(200, ini));
+        m_server.Serve(SigPath, HttpTestServer::Response(200, Key().Sign(ini)));
+    }
+    // Serves `content` at `object`; returns its SHA256_n line for "update.ini".
+    std::string ServeComponent(int n, const std::string& object, const std::string& content)
+    {
+        m_server.Serve(object, HttpTestServer::Response(200, content));
+        return "SHA256_" + std::to_string(n) + "=" + Sha256Hex(content) + "\r\n";
+    }
     // What the stub has recorded once it is no longer `before`, or `before`
     // after ten seconds.
     std::string StartedLinesOtherThan(const std::string& before)
@@ -168,6 +195,7 @@ protected:
     TempFolder m_base;
     std::string m_program;
     std::string m_stub;
+    ProcessWatchSetting m_watchAway{ProcessWatchNever};
     std::vector<HANDLE> m_processes;
 };
 
@@ -175,14 +203,13 @@ TEST_F(UpdaterTest, ReplacesComponentsAndRestartsTheProgram)
 {
     const std::string newProgram = m_stub + "\r\nsecond release\r\n"; // still runs: data after the image
     const std::string readme = "Thumbfort 5.0.0.81\r\n";
-    m_server.Serve("/update/update.ini",
-                   HttpTestServer::Response(200, "[Plugwarden]\r\nVERSION=5.0.0.81\r\n"
-                                                 "FILE0=/update/files/Plugwarden.exe\r\n"
-                                                 "FILE1=/update/files/readme.txt\r\n"
-                                                 "FILE3=/update/files/never.txt\r\n"));
-    m_server.Serve("/update/files/Plugwarden.exe", HttpTestServer::Response(200, newProgram));
+    const std::string hash0 = ServeComponent(0, "/update/files/Plugwarden.exe", newProgram);
+    const std::string hash1 = Sha256Hex(readme);
     m_server.Serve("/update/files/readme.txt", HttpTestServer::Response(200, readme, false));
     m_server.Serve("/update/files/never.txt", HttpTestServer::Response(200, "never"));
+    ServeSigned("[Plugwarden]\r\nVERSION=5.0.0.81\r\nFILE0=/update/files/Plugwarden.exe\r\n" + hash0 +
+                "FILE1=/update/files/readme.txt\r\nSHA256_1=" + hash1 + "\r\nFILE3=/update/files/never.txt\r\n"
+                "SHA256_3=" + Sha256Hex("never") + "\r\n");
 
     ASSERT_TRUE(WriteTestFile(m_program + "stub-stay", ""));
     HANDLE running = StartStub();
@@ -226,11 +253,9 @@ TEST_F(UpdaterTest, ReplacesComponentsAndRestartsTheProgram)
 
 TEST_F(UpdaterTest, RefusesAHostileFileNameAndWritesNothing)
 {
-    m_server.Serve("/update/update.ini",
-                   HttpTestServer::Response(200, "[Plugwarden]\r\nVERSION=5.0.0.81\r\n"
-                                                 "FILE0=/update/files/readme.txt\r\n"
-                                                 "FILE1=/update/..\\..\\evil.exe\r\n"));
-    m_server.Serve("/update/files/readme.txt", HttpTestServer::Response(200, "new"));
+    ServeSigned("[Plugwarden]\r\nVERSION=5.0.0.81\r\nFILE0=/update/files/readme.txt\r\n" +
+                ServeComponent(0, "/update/files/readme.txt", "new") + "FILE1=/update/..\\..\\evil.exe\r\n"
+                "SHA256_1=" + Sha256Hex("evil") + "\r\n");
     HANDLE updater = nullptr;
     HWND dialog = StartUpdaterWindow(&updater);
     ASSERT_NE(nullptr, dialog);
@@ -248,12 +273,9 @@ TEST_F(UpdaterTest, RefusesAHostileFileNameAndWritesNothing)
 
 TEST_F(UpdaterTest, AFileInUseKeepsTheUpdateOpen)
 {
-    m_server.Serve("/update/update.ini",
-                   HttpTestServer::Response(200, "[Plugwarden]\r\nVERSION=5.0.0.81\r\n"
-                                                 "FILE0=/update/files/SkinLoad.dll\r\n"
-                                                 "FILE1=/update/files/readme.txt\r\n"));
-    m_server.Serve("/update/files/SkinLoad.dll", HttpTestServer::Response(200, "new skin"));
-    m_server.Serve("/update/files/readme.txt", HttpTestServer::Response(200, "new readme"));
+    ServeSigned("[Plugwarden]\r\nVERSION=5.0.0.81\r\nFILE0=/update/files/SkinLoad.dll\r\n" +
+                ServeComponent(0, "/update/files/SkinLoad.dll", "new skin") + "FILE1=/update/files/readme.txt\r\n" +
+                ServeComponent(1, "/update/files/readme.txt", "new readme"));
     ASSERT_TRUE(WriteTestFile(m_program + "SkinLoad.dll", "old skin"));
     HANDLE inUse = CreateFileA((m_program + "SkinLoad.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                nullptr);
@@ -294,6 +316,52 @@ TEST_F(UpdaterTest, ErrorPageIsNotTheLatestVersion)
     ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
 }
 
+TEST_F(UpdaterTest, ACommandLineNamingAnOldVersionBringsBackNoOldRelease)
+{
+    // The program file says 5.0.0.80; the command line says less.
+    ASSERT_TRUE(CopyVersionResource(BuildPath(PLUGWARDEN_EXE), m_program + "Plugwarden.exe"));
+    ServeSigned("[Plugwarden]\r\nVERSION=5.0.0.79\r\n");
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(StartProgram(m_program + "Plugrenew.exe", "Plugwarden 5.0.0.1 " + m_server.Url(IniPath), nullptr,
+                             &process));
+    CloseHandle(process.hThread);
+    m_processes.push_back(process.hProcess);
+    HWND dialog = WaitForWindow(UpdaterCaption, false);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ("Plugwarden 5.0.0.80", ListLine(dialog)) << "the installed version shown is the true one";
+    Press(dialog, IDOK);
+    const std::string latest = "Your product version is the latest";
+    EXPECT_EQ(latest, WaitForText(dialog, StatusControl, latest));
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, process.hProcess));
+}
+
+TEST_F(UpdaterTest, AnHttpsUrlIsAskedForOverTls)
+{
+    // The test server speaks no TLS: it sees the client's greeting instead
+    // of a request, and the updater reports the failed connection.
+    const std::string url = "https://127.0.0.1:" + std::to_string(m_server.Port()) + IniPath;
+    ASSERT_TRUE(StartUpdater(m_program, "5.0.0.80", url));
+    HWND dialog = WaitForWindow(UpdaterCaption, false);
+    ASSERT_NE(nullptr, dialog) << "an https URL is taken";
+    DWORD id = 0;
+    GetWindowThreadProcessId(dialog, &id);
+    HANDLE updater = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    m_processes.push_back(updater);
+    Press(dialog, IDOK);
+    EXPECT_EQ("Connecting to server failed", WaitForText(dialog, StatusControl, "Connecting to server failed"));
+    HWND error = nullptr;
+    for (int i = 0; i < 200 && error == nullptr; ++i) {
+        Sleep(50);
+        error = FindTopLevelWindow(
+            [&](HWND window) { return IsWindowVisible(window) && GetWindow(window, GW_OWNER) == dialog; });
+    }
+    ASSERT_NE(nullptr, error) << "the platform's error is shown";
+    PostMessageA(error, WM_COMMAND, IDOK, 0);
+    EXPECT_LE(1, m_server.TlsGreetingCount());
+    EXPECT_EQ(0, m_server.RequestCount(IniPath));
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
+}
+
 TEST_F(UpdaterTest, TwoArgumentsShowTheUsageAndStartNothing)
 {
     HANDLE updater = Start(m_program + "Plugrenew.exe", "Plugwarden 5.0.0.80");
@@ -306,6 +374,116 @@ TEST_F(UpdaterTest, TwoArgumentsShowTheUsageAndStartNothing)
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(updater, 15000));
     EXPECT_FALSE(Exists(m_program + "started.txt")) << "no restart: the window never existed";
 }
+
+TEST(ShippedProgramsTest, CarryTheReleaseKeyOfTheRepository)
+{
+    std::string release;
+    ASSERT_TRUE(ReadTestFile(BuildPath(RELEASE_KEY_FILE), &release));
+    ASSERT_EQ(72u, release.size());
+    for (const char* exe : {PLUGRENEW_EXE, PLUGWARDEN_EXE}) {
+        HMODULE module = LoadLibraryExA(BuildPath(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(nullptr, module) << exe;
+        EXPECT_TRUE(release == LoadUpdateKey(module)) << exe;
+        FreeLibrary(module);
+    }
+}
+
+// How a case's description reaches the programs.
+enum class Forgery { None, NoSignature, ShortSignature, OtherKey, ChangedAfterSigning };
+
+struct SignedCase {
+    const char* name;
+    const char* version;
+    bool withHash;      // FILE0 has its SHA256_0
+    bool hashMatches;   // and it is the hash of what the server sends
+    Forgery forgery;
+    const char* checked; // the updater's status after Next
+    const char* updated; // its status after Update; null when Update is not offered
+    bool offered;        // the main program's check shows its dialog
+};
+
+std::ostream& operator<<(std::ostream& out, const SignedCase& c)
+{
+    return out << c.name;
+}
+
+const char NewReadme[] = "new readme";
+const char OldReadme[] = "old readme";
+const char OldDescription[] = "[Plugwarden]\r\nVERSION=5.0.0.80\r\n";
+const char NotSigned[] = "The update information is not signed by the vendor";
+const char Latest[] = "Your product version is the latest";
+const char Offered[] = "New update is available: Plugwarden 5.0.0.81";
+
+const SignedCase SignedCases[] = {
+    {"signed_and_good", "5.0.0.81", true, true, Forgery::None, Offered, "Update completed", true},
+    {"no_signature", "5.0.0.81", true, true, Forgery::NoSignature, NotSigned, nullptr, false},
+    {"signature_of_the_wrong_length", "5.0.0.81", true, true, Forgery::ShortSignature, NotSigned, nullptr, false},
+    {"signed_by_another_key", "5.0.0.81", true, true, Forgery::OtherKey, NotSigned, nullptr, false},
+    {"changed_after_signing", "5.0.0.81", true, true, Forgery::ChangedAfterSigning, NotSigned, nullptr, false},
+    {"signed_older_version", "5.0.0.79", true, true, Forgery::None, Latest, nullptr, false},
+    {"signed_equal_version", "5.0.0.80", true, true, Forgery::None, Latest, nullptr, false},
+    {"file_without_sha256", "5.0.0.81", false, true, Forgery::None, Offered, "/update/files/readme.txt has no checksum",
+     false},
+    // The check downloads no component, so it cannot see this one; the updater refuses it.
+    {"component_hash_differs", "5.0.0.81", true, false, Forgery::None, Offered,
+     "/update/files/readme.txt does not match its checksum", true},
+};
+
+// Serves the description of `c` and its component; returns the description.
+std::string ServeCase(HttpTestServer& server, const SignedCase& c)
+{
+    server.Serve("/update/files/readme.txt", HttpTestServer::Response(200, NewReadme));
+    std::string ini = std::string("[Plugwarden]\r\nVERSION=") + c.version +
+                      "\r\nCHANGE=Signed release\r\nFILE0=/update/files/readme.txt\r\n";
+    if (c.withHash)
+        ini += "SHA256_0=" + Sha256Hex(c.hashMatches ? NewReadme : "another readme") + "\r\n";
+    std::string signature = Key().Sign(ini);
+    std::string served = ini;
+    if (c.forgery == Forgery::ShortSignature)
+        signature.pop_back();
+    if (c.forgery == Forgery::OtherKey) {
+        const TestSigningKey other;
+        signature = other.Sign(ini);
+    }
+    if (c.forgery == Forgery::ChangedAfterSigning)
+        served.replace(served.find("5.0.0.81"), 8, "5.0.0.91");
+    server.Serve(IniPath, HttpTestServer::Response(200, served));
+    if (c.forgery != Forgery::NoSignature)
+        server.Serve(SigPath, HttpTestServer::Response(200, signature));
+    return served;
+}
+
+class SignedUpdateTest : public UpdaterTest, public testing::WithParamInterface<SignedCase> {};
+
+TEST_P(SignedUpdateTest, OnlyASignedHigherAndWholeUpdateIsInstalled)
+{
+    const SignedCase& c = GetParam();
+    ASSERT_TRUE(WriteTestFile(m_program + "readme.txt", OldReadme));
+    ASSERT_TRUE(WriteTestFile(m_program + "update.ini", OldDescription));
+    const std::string served = ServeCase(m_server, c);
+    HANDLE updater = nullptr;
+    HWND dialog = StartUpdaterWindow(&updater);
+    ASSERT_NE(nullptr, dialog);
+    Press(dialog, IDOK);
+    EXPECT_EQ(c.checked, WaitForText(dialog, StatusControl, c.checked));
+    if (c.updated != nullptr) {
+        EXPECT_EQ("Update", WaitForText(dialog, IDOK, "Update"));
+        Press(dialog, IDOK);
+        EXPECT_EQ(c.updated, WaitForText(dialog, StatusControl, c.updated));
+    } else {
+        EXPECT_EQ("Next", Text(GetDlgItem(dialog, IDOK))) << "no update offered";
+    }
+    const bool installed = c.updated != nullptr && std::string(c.updated) == "Update completed";
+    EXPECT_EQ(installed ? NewReadme : OldReadme, FileContent(m_program + "readme.txt"));
+    EXPECT_FALSE(Exists(m_program + "readme.txt.upg"));
+    const bool verified = c.checked != std::string(NotSigned);
+    EXPECT_EQ(installed ? "<missing>" : verified ? served : OldDescription, FileContent(m_program + "update.ini"))
+        << "replaced only by a verified description";
+    ASSERT_EQ(WAIT_OBJECT_0, Cancel(dialog, updater));
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, SignedUpdateTest, testing::ValuesIn(SignedCases),
+                         [](const testing::TestParamInfo<SignedCase>& param) { return std::string(param.param.name); });
 
 // The main program's "Update Now" (notification-area command 32776) hands over
 // to the updater the way the e2e above starts it.
@@ -322,9 +500,6 @@ protected:
         SetValue("autorun", "1");
         SetValue("lastcheck", std::to_string(today.wDay));
         ASSERT_TRUE(CopyFileA(BuildPath(PLUGWARDEN_EXE).c_str(), (m_program + "Plugwarden.exe").c_str(), FALSE));
-        // Nor the process shield, which under Wine brings the window forward
-        // on the system folder's own services.
-        SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
     }
     void TearDown() override
     {
@@ -390,5 +565,54 @@ TEST_F(UpdateNowTest, MissingUpdaterKeepsTheProgramRunning)
     PostMessageA(m_mainWindow, WM_COMMAND, CommandQuit, 0);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program, 15000));
 }
+
+// The real check of Plugwarden.exe, in a copy that carries the test key, asks
+// the loopback server and checks at once after start-up.
+class SignedCheckTest : public UpdateNowTest, public testing::WithParamInterface<SignedCase> {
+protected:
+    void SetUp() override
+    {
+        UpdateNowTest::SetUp();
+        SetValue("lastcheck", "0"); // a check is due
+        const std::string program = m_program + "Plugwarden.exe";
+        ASSERT_TRUE(ReplaceUpdateKey(program, Key().PublicBlob()));
+        ASSERT_TRUE(ReplaceString(program, IDS_UPDATE_URL, m_server.Url(IniPath)));
+        ASSERT_TRUE(ReplaceString(program, IDS_UPDATE_CHECK_DELAY, "0"));
+    }
+};
+
+TEST_P(SignedCheckTest, OnlyASignedHigherVersionIsOffered)
+{
+    const SignedCase& c = GetParam();
+    ASSERT_TRUE(WriteTestFile(m_program + "update.ini", OldDescription));
+    const std::string served = ServeCase(m_server, c);
+    HANDLE program = Start(m_program + "Plugwarden.exe", "");
+    ASSERT_NE(nullptr, program);
+    HWND webCheck = nullptr;
+    for (int i = 0; i < 400 && (webCheck == nullptr || m_server.RequestCount(SigPath) == 0); ++i) {
+        Sleep(50);
+        webCheck = FindWindowOf(GetProcessId(program), "Plugwarden Web Check");
+    }
+    ASSERT_NE(nullptr, webCheck);
+    ASSERT_EQ(1, m_server.RequestCount(SigPath)) << "the check ran";
+    // An offer comes at once after the signature; give a wrong one as long.
+    bool shown = false;
+    for (int i = 0; i < (c.offered ? 200 : 40) && !shown; ++i) {
+        Sleep(50);
+        shown = IsWindowVisible(webCheck) != FALSE;
+    }
+    EXPECT_EQ(c.offered, shown);
+    EXPECT_EQ(c.offered ? "5.0.0.81" : "", Text(GetDlgItem(webCheck, IDC_WEBCHECK_VERSION)));
+    EXPECT_EQ(0, m_server.RequestCount("/update/files/readme.txt")) << "the check downloads no component";
+    const bool verified = c.checked != std::string(NotSigned);
+    EXPECT_EQ(verified ? served : OldDescription, FileContent(m_program + "update.ini"));
+    HWND mainWindow = FindWindowOf(GetProcessId(program), "Thumbfort - tarnwick");
+    ASSERT_NE(nullptr, mainWindow);
+    PostMessageA(mainWindow, WM_COMMAND, CommandQuit, 0);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program, 15000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, SignedCheckTest, testing::ValuesIn(SignedCases),
+                         [](const testing::TestParamInfo<SignedCase>& param) { return std::string(param.param.name); });
 
 } // namespace

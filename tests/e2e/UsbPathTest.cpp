@@ -38,12 +38,6 @@ const int TrayQuit = 1062;
 const int ProcessList = 1033;
 const int ProcessStatus = 1056;
 
-// The process shield's watcher: its first pass and its period, in ms. Under
-// Wine the services of the system folder carry no version information, so
-// the first pass brings the window forward; the tests that do not look at
-// the process shield keep it from coming.
-const char ProcessWatchVariable[] = "PLUGWARDEN_PROCESS_WATCH_MS";
-const char ProcessWatchNever[] = "600000,600000";
 const UINT TrayIconId = 160;
 
 // Other panels use 1015 for other controls: the shield's is a list view.
@@ -113,7 +107,6 @@ protected:
         ASSERT_FALSE(m_exe.empty()) << "PLUGWARDEN_E2E_PROGRAM must name the copied Plugwarden.exe";
         ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(m_exe.c_str())) << m_exe;
         m_programFolder = m_exe.substr(0, m_exe.find_last_of('\\') + 1);
-        SetEnvironmentVariableA(ProcessWatchVariable, ProcessWatchNever);
         ASSERT_TRUE(WaitForDriveType("R:\\", DRIVE_REMOVABLE)) << "drive R: was not set up: type " << GetDriveTypeA("R:\\");
         ASSERT_TRUE(WaitForDriveType("S:\\", DRIVE_REMOVABLE)) << "drive S: was not set up: type " << GetDriveTypeA("S:\\");
         PrepareDrives();
@@ -147,6 +140,8 @@ protected:
 
     std::string m_exe;
     std::string m_programFolder;
+    // The tests that do not look at the process shield keep its watcher away.
+    ProcessWatchSetting m_watch{ProcessWatchNever};
 };
 
 TEST_F(UsbPath, ArrivalListsRootThreatsAndDeleteAllQuarantinesThem)
@@ -320,7 +315,8 @@ bool IsProcessPanel(HWND panel)
 TEST_F(UsbPath, APlantedProgramBringsTheProcessShieldForward)
 {
     const std::string shots = Env("PLUGWARDEN_E2E_SHOTS");
-    SetEnvironmentVariableA(ProcessWatchVariable, "0,300");
+    // The first pass at once, then one every 300 ms.
+    ASSERT_TRUE(m_watch.Set("0,300"));
     RunningProgram program(m_exe);
     ASSERT_TRUE(program.Started());
     HWND main = nullptr;

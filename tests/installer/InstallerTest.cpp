@@ -352,9 +352,7 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
     RegSetValueExA(key, "autorun", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
     RegCloseKey(key);
     PROCESS_INFORMATION program = {};
-    // Under Wine the process shield would bring the window forward on the
-    // system folder's own services a few seconds after start.
-    SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
+    const ProcessWatchSetting watchAway(ProcessWatchNever);
     ASSERT_TRUE(StartProgram(Installed("Plugwarden.exe"), "", InstallFolder, &program));
     CloseHandle(program.hThread);
     Process programEnder{program.hProcess};

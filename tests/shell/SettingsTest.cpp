@@ -140,4 +140,35 @@ TEST(PlaceAboveTaskbar, RightEdgeOnTheTaskbarsTop)
     DestroyWindow(window);
 }
 
+// The process shield's delays come from the administrators' settings only.
+TEST_F(SettingsKeyTest, ProcessWatchDelaysComeFromTheSettingsNotTheEnvironment)
+{
+    SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "1,2");
+    const struct {
+        const char* stored; // null: no value
+        DWORD firstMs;
+        DWORD periodMs;
+    } cases[] = {
+        {nullptr, 5000, 10000},
+        {"0,300", 0, 300},
+        {"600000,600000", 600000, 600000},
+        {"999999999,1x", 5000, 10000},
+        {"", 5000, 10000},
+    };
+    for (const auto& c : cases) {
+        RegDeleteValueA(m_key, ProcessWatchValue);
+        if (c.stored != nullptr) {
+            ASSERT_TRUE(WriteSetting(m_key, ProcessWatchValue, c.stored));
+        }
+        const ProcessWatchDelays delays = ProcessWatchDelaysSetting(m_key);
+        EXPECT_EQ(c.firstMs, delays.firstMs) << (c.stored != nullptr ? c.stored : "no value");
+        EXPECT_EQ(c.periodMs, delays.periodMs) << (c.stored != nullptr ? c.stored : "no value");
+    }
+    const ProcessWatchDelays none = ProcessWatchDelaysSetting(nullptr);
+    EXPECT_EQ(5000u, none.firstMs);
+    EXPECT_EQ(10000u, none.periodMs);
+    SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", nullptr);
+    EXPECT_STREQ("processwatch", ProcessWatchValue);
+}
+
 } // namespace

@@ -85,9 +85,8 @@ bool AnswerMessageBox(DWORD processId, const std::string& text, int button)
 bool Start(const std::string& program, Started* started)
 {
     const std::string folder = program.substr(0, program.find_last_of('\\'));
-    // Under Wine the process shield would bring the window forward on the
-    // system folder's own services a few seconds after start.
-    SetEnvironmentVariableA("PLUGWARDEN_PROCESS_WATCH_MS", "600000,600000");
+    // Read once, when the main window is made.
+    const ProcessWatchSetting watchAway(ProcessWatchNever);
     if (!StartProgram(program, "", folder.c_str(), &started->process))
         return false;
     for (int i = 0; i < 300 && started->mainWindow == nullptr; ++i) {
@@ -461,6 +460,17 @@ TEST(ProgramFile, CarriesVersionAndManifest)
     EXPECT_NE(std::string::npos, manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0"));
     EXPECT_NE(std::string::npos, manifest.find("level=\"requireAdministrator\""));
     FreeLibrary(module);
+}
+
+// The program runs elevated: nothing in its user's environment may set how it
+// works. The process shield's delays once came from an environment variable,
+// which any program of the user can set for the next log-on.
+TEST(ProgramFile, ReadsNoSwitchFromTheEnvironment)
+{
+    std::string bytes;
+    ASSERT_TRUE(ReadTestFile(BuildPath(PLUGWARDEN_EXE), &bytes));
+    for (const char* name : {"PLUGWARDEN_PROCESS_WATCH_MS", "PLUGWARDEN_"})
+        EXPECT_EQ(std::string::npos, bytes.find(name)) << name;
 }
 
 } // namespace

@@ -100,6 +100,12 @@ int HttpTestServer::RequestCount(const std::string& path)
     return m_requests[path];
 }
 
+int HttpTestServer::TlsGreetingCount()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tlsGreetings;
+}
+
 std::string HttpTestServer::LastUserAgent()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -131,6 +137,18 @@ void HttpTestServer::Handle(SOCKET client)
         if (n <= 0)
             break;
         request.append(buffer, static_cast<size_t>(n));
+        // A TLS client greets first (a handshake record); it is counted and
+        // the connection ends, as no TLS is spoken here.
+        if (request[0] == '\x16') {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_tlsGreetings;
+            break;
+        }
+    }
+    if (!request.empty() && request[0] == '\x16') {
+        shutdown(client, SD_BOTH);
+        closesocket(client);
+        return;
     }
     const size_t pathStart = request.find(' ') + 1;
     const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);

@@ -31,6 +31,8 @@ public:
     // The request lines received for `path` ("GET /x HTTP/1.1"), with their user agent.
     int RequestCount(const std::string& path);
     std::string LastUserAgent();
+    // Connections that opened with a TLS handshake instead of a request.
+    int TlsGreetingCount();
 
     // Complete answers: status, Content-Length (unless `withLength` is false:
     // then the end of the connection ends the body) and the body.
@@ -59,6 +61,7 @@ private:
     std::map<std::string, Answer> m_answers;
     std::map<std::string, int> m_requests;
     std::string m_lastUserAgent;
+    int m_tlsGreetings = 0;
     std::vector<SOCKET> m_clients;
     std::vector<std::thread> m_clientThreads;
 };

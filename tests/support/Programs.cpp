@@ -71,3 +71,71 @@ double NowMs()
     QueryPerformanceCounter(&now);
     return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
+
+namespace {
+
+const char SettingsKey[] = "SOFTWARE\\tarnwick";
+const char ProcessWatchName[] = "processwatch";
+
+} // namespace
+
+const char ProcessWatchNever[] = "600000,600000";
+
+namespace {
+
+bool WriteProcessWatch(REGSAM view, const char* delays)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, SettingsKey, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG result = RegSetValueExA(key, ProcessWatchName, 0, REG_SZ, reinterpret_cast<const BYTE*>(delays),
+                                       static_cast<DWORD>(lstrlenA(delays) + 1));
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+} // namespace
+
+ProcessWatchSetting::ProcessWatchSetting(const char* delays)
+    : m_before{{KEY_WOW64_64KEY, false, std::string()}, {KEY_WOW64_32KEY, false, std::string()}}
+{
+    for (Before& before : m_before) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SettingsKey, 0, KEY_QUERY_VALUE | before.view, &key) != ERROR_SUCCESS)
+            continue;
+        char value[100] = {};
+        DWORD length = sizeof value - 1;
+        DWORD type = 0;
+        before.existed = RegQueryValueExA(key, ProcessWatchName, nullptr, &type, reinterpret_cast<BYTE*>(value),
+                                          &length) == ERROR_SUCCESS &&
+                         type == REG_SZ;
+        if (before.existed)
+            before.value = value;
+        RegCloseKey(key);
+    }
+    Set(delays);
+}
+
+ProcessWatchSetting::~ProcessWatchSetting()
+{
+    for (const Before& before : m_before) {
+        if (before.existed) {
+            WriteProcessWatch(before.view, before.value.c_str());
+            continue;
+        }
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SettingsKey, 0, KEY_SET_VALUE | before.view, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, ProcessWatchName);
+            RegCloseKey(key);
+        }
+    }
+}
+
+bool ProcessWatchSetting::Set(const char* delays) const
+{
+    bool written = true;
+    for (const Before& before : m_before)
+        written = WriteProcessWatch(before.view, delays) && written;
+    return written;
+}

@@ -27,3 +27,31 @@ HWND FindWindowOf(DWORD processId, const char* title);
 
 // A steady clock in milliseconds, to a fraction of one.
 double NowMs();
+
+// The process shield's delays ("first,period" in milliseconds) for the
+// programs a test or the demo starts while this lives: written to the
+// program's settings key, where only administrators may set them, in both
+// registry views (an installed program need not be of the test's bitness),
+// and put back as they were when it ends.
+class ProcessWatchSetting {
+public:
+    explicit ProcessWatchSetting(const char* delays);
+    ~ProcessWatchSetting();
+    ProcessWatchSetting(const ProcessWatchSetting&) = delete;
+    ProcessWatchSetting& operator=(const ProcessWatchSetting&) = delete;
+
+    bool Set(const char* delays) const;
+
+private:
+    struct Before {
+        REGSAM view;
+        bool existed;
+        std::string value;
+    };
+    Before m_before[2];
+};
+// Delays that keep the watcher's first pass away for the whole run: under
+// Wine the system folder's own services carry no version information, so the
+// shield would list them and bring the window forward a few seconds after
+// every start.
+extern const char ProcessWatchNever[];

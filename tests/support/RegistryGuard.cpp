@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -143,12 +144,14 @@ bool RegistryValueGuard::Delete() const
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
-RegistryKeySetAside::RegistryKeySetAside(HKEY root, std::string path)
-    : m_root(root), m_path(std::move(path)), m_store(SetAsideStore)
+RegistryKeySetAside::RegistryKeySetAside(HKEY root, std::string path, REGSAM view)
+    : m_root(root), m_path(std::move(path)), m_view(view)
 {
+    static int guards = 0;
+    m_store = std::string(SetAsideStore) + "\\" + std::to_string(++guards);
     HKEY source = nullptr;
-    if (RegOpenKeyExA(m_root, m_path.c_str(), 0, KEY_ALL_ACCESS, &source) != ERROR_SUCCESS) {
-        m_firstMissing = FirstMissingPart(m_root, m_path, 0);
+    if (RegOpenKeyExA(m_root, m_path.c_str(), 0, KEY_ALL_ACCESS | m_view, &source) != ERROR_SUCCESS) {
+        m_firstMissing = FirstMissingPart(m_root, m_path, m_view);
         return;
     }
     m_existed = true;
@@ -160,7 +163,7 @@ RegistryKeySetAside::RegistryKeySetAside(HKEY root, std::string path)
             RegDeleteTreeA(source, nullptr);
             RegCloseKey(source);
             source = nullptr;
-            RegDeleteKeyA(m_root, m_path.c_str());
+            RegDeleteKeyExA(m_root, m_path.c_str(), m_view, 0);
         }
         RegCloseKey(store);
     }
@@ -169,30 +172,32 @@ RegistryKeySetAside::RegistryKeySetAside(HKEY root, std::string path)
         RegCloseKey(source);
         m_existed = false;
     }
-    m_firstMissing = FirstMissingPart(m_root, m_path, 0);
+    m_firstMissing = FirstMissingPart(m_root, m_path, m_view);
 }
 
 RegistryKeySetAside::~RegistryKeySetAside()
 {
     // What the test made there goes, parents included.
-    DeleteKeyTree(m_root, m_firstMissing, 0);
+    DeleteKeyTree(m_root, m_firstMissing, m_view);
     if (!m_existed)
         return;
     HKEY store = nullptr;
     HKEY target = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, m_store.c_str(), 0, KEY_ALL_ACCESS, &store) == ERROR_SUCCESS) {
-        if (RegCreateKeyExA(m_root, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) ==
-            ERROR_SUCCESS) {
+        if (RegCreateKeyExA(m_root, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | m_view, nullptr, &target,
+                            nullptr) == ERROR_SUCCESS) {
             RegCopyTreeA(store, nullptr, target);
             RegCloseKey(target);
         }
         RegCloseKey(store);
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, m_store.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, m_store.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, SetAsideStore);
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\PlugwardenTest");
 }
 
 bool RegistryKeySetAside::Missing() const
 {
-    return !RegistryKeyExists(m_root, m_path);
+    return !RegistryKeyExists(m_root, m_path, m_view);
 }

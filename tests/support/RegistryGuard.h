@@ -50,9 +50,10 @@ private:
 
 // A key set aside whole: copied away and deleted, so the test sees it
 // missing; copied back (replacing what the test left there) when the guard ends.
+// Each guard keeps its copy apart, so several may live at once.
 class RegistryKeySetAside {
 public:
-    RegistryKeySetAside(HKEY root, std::string path);
+    RegistryKeySetAside(HKEY root, std::string path, REGSAM view = 0);
     ~RegistryKeySetAside();
     RegistryKeySetAside(const RegistryKeySetAside&) = delete;
     RegistryKeySetAside& operator=(const RegistryKeySetAside&) = delete;
@@ -62,6 +63,7 @@ public:
 private:
     HKEY m_root;
     std::string m_path;
+    REGSAM m_view;
     std::string m_store;
     std::string m_firstMissing; // once set aside
     bool m_existed = false;

@@ -1,7 +1,7 @@
 // The updater's pure rules: its arguments, the restart line and which FILE
 // values may be written; built natively under the sanitizers as well.
 #include "updater/Arguments.h"
-#include "updater/ComponentNames.h"
+#include "update/ComponentNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading the component list of "update.ini" from a file.
 #include "support/TempFolder.h"
-#include "updater/Components.h"
+#include "update/Components.h"
 
 #include <gtest/gtest.h>
 
@@ -21,30 +21,35 @@ TEST_F(ComponentListTest, EndsAtTheFirstMissingKeyWithTheirChecksums)
     std::vector<Component> list;
     std::string offending;
     const std::string hash(64, 'A');
+    const std::string lower(64, 'b');
     ASSERT_EQ(ComponentListResult::Ready,
-              Read("FILE0=/u/Plugwarden.exe\r\nSHA256_0=" + hash + "\r\nFILE1=SkinLoad.dll\r\nFILE3=/u/never.txt\r\n",
+              Read("FILE0=/u/Plugwarden.exe\r\nSHA256_0=" + hash + "\r\nFILE1=SkinLoad.dll\r\nSHA256_1=" + lower +
+                       "\r\nFILE3=/u/never.txt\r\n",
                    &list, &offending));
     ASSERT_EQ(2u, list.size());
     EXPECT_EQ("/u/Plugwarden.exe", list[0].object);
     EXPECT_EQ("Plugwarden.exe", list[0].fileName);
     EXPECT_EQ(hash, list[0].sha256);
     EXPECT_EQ("SkinLoad.dll", list[1].fileName);
-    EXPECT_EQ("", list[1].sha256);
+    EXPECT_EQ(lower, list[1].sha256);
 }
 
 TEST_F(ComponentListTest, OneBadEntryRefusesTheWholeList)
 {
+    const std::string ok = "FILE0=/u/ok.exe\r\nSHA256_0=" + std::string(64, 'a') + "\r\n";
     const struct {
         std::string entries;
         ComponentListResult result;
         const char* offending;
     } cases[] = {
-        {"FILE0=/u/ok.exe\r\nFILE1=/u/..\\..\\Windows\\evil.exe\r\n", ComponentListResult::NotPlainFileName,
+        {ok + "FILE1=/u/..\\..\\Windows\\evil.exe\r\n", ComponentListResult::NotPlainFileName,
          "/u/..\\..\\Windows\\evil.exe"},
-        {"FILE0=/u/ok.exe\r\nFILE1=/u/update.ini\r\n", ComponentListResult::NotPlainFileName, "/u/update.ini"},
+        {ok + "FILE1=/u/update.ini\r\n", ComponentListResult::NotPlainFileName, "/u/update.ini"},
         {"FILE0=/u/\r\n", ComponentListResult::NotPlainFileName, "/u/"},
         {"FILE0=/u/NUL.exe\r\n", ComponentListResult::NotPlainFileName, "/u/NUL.exe"},
         {"FILE0=/u/ok.exe\r\nSHA256_0=1234\r\n", ComponentListResult::BadChecksumText, "/u/ok.exe"},
+        {"FILE0=/u/ok.exe\r\n", ComponentListResult::MissingChecksum, "/u/ok.exe"},
+        {ok + "FILE1=/u/SkinLoad.dll\r\nSHA256_1=\r\n", ComponentListResult::MissingChecksum, "/u/SkinLoad.dll"},
     };
     for (const auto& c : cases) {
         std::vector<Component> list;

@@ -332,4 +332,37 @@ TEST_F(AutostartPanelTest, RefreshButtonRebuildsTheList)
     EXPECT_EQ("C:\\added.exe", Command("PwAdded", UserLocation(RunPath)));
 }
 
+// A key deleted while it is listed answers ERROR_KEY_DELETED for every index:
+// the listing of that key ends there instead of asking for every index there
+// is, on the user-interface thread. Any other error than a value too large ends it too.
+TEST_F(AutostartPanelTest, AKeyDeletedMeanwhileEndsItsListing)
+{
+    RegistryValueGuard first(HKEY_CURRENT_USER, RunPath, "PwFirst");
+    RegistryValueGuard second(HKEY_CURRENT_USER, RunPath, "PwSecond");
+    ASSERT_TRUE(first.SetText("C:\\first.exe"));
+    ASSERT_TRUE(second.SetText("C:\\second.exe"));
+    for (LONG error : {ERROR_KEY_DELETED, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE}) {
+        // The first value of each key reads; every later index fails. Past a
+        // bound the answer is the end, so that an endless listing fails the
+        // test instead of hanging it.
+        unsigned calls = 0;
+        m_panel.SetValueEnumerator(
+            [&calls, error](HKEY key, DWORD index, char* name, DWORD* nameLength, BYTE* data, DWORD* dataLength) {
+                ++calls;
+                if (calls > 10000)
+                    return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+                if (index > 0)
+                    return error;
+                return RegEnumValueA(key, index, name, nameLength, nullptr, nullptr, data, dataLength);
+            });
+        m_panel.RefreshAutostartList();
+        // Two reads at most for each key of each view.
+        EXPECT_LE(calls, 2 * 2 * RunKeyCount) << error;
+        // The first value of the user's Run key was read before the error.
+        const bool firstListed = FindRow("PwFirst", UserLocation(RunPath)) >= 0;
+        const bool secondListed = FindRow("PwSecond", UserLocation(RunPath)) >= 0;
+        EXPECT_NE(firstListed, secondListed) << error;
+    }
+}
+
 } // namespace

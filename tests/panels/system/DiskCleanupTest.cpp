@@ -1,6 +1,6 @@
 #include "RepairTestSupport.h"
 #include "framework/Strings.h"
-#include "shell/PlugwardenDlg.h"
+#include "panels/system/CleanupRules.h"
 #include "support/RegistryGuard.h"
 #include "support/TempFolder.h"
 
@@ -27,12 +27,55 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string FromEnvironment(const char* name)
+{
+    char path[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA(name, path, sizeof path);
+    return length > 0 && length < sizeof path ? path : "";
+}
+
 // The fixture the wrapper script made, with its links (trailing backslash).
 std::string Fixture()
 {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableA("PLUGWARDEN_CLEANUP_FIXTURE", path, sizeof path);
-    return length > 0 && length < sizeof path ? path : "";
+    return FromEnvironment("PLUGWARDEN_CLEANUP_FIXTURE");
+}
+
+// Links the wrapper script made in the user's temporary folder: "hop" leads
+// to the fixture's "victim", "inner" to "real-inner" beside it.
+std::string TempLinks()
+{
+    return FromEnvironment("PLUGWARDEN_CLEANUP_TEMP_LINKS");
+}
+
+// The Unix path of a path on Z:, where the build folder is.
+std::string UnixPath(const std::string& path)
+{
+    std::string unix = path.substr(2);
+    for (char& c : unix) {
+        if (c == '\\')
+            c = '/';
+    }
+    while (unix.size() > 1 && unix.back() == '/')
+        unix.pop_back();
+    return unix;
+}
+
+// Has the wrapper script swap `folder` (on Z:) for a link to `target`, as
+// another program could between two steps of a sweep; false when it did not.
+bool SwapForLink(const std::string& folder, const std::string& target)
+{
+    const std::string request = Fixture() + "swap-request";
+    const std::string done = Fixture() + "swap-done";
+    DeleteFileA(done.c_str());
+    if (!WriteTestFile(request + ".new", UnixPath(folder) + "\n" + UnixPath(target) + "\n") ||
+        !MoveFileA((request + ".new").c_str(), request.c_str()))
+        return false;
+    for (int i = 0; i < 200; ++i) {
+        if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return DeleteFileA(done.c_str()) != FALSE;
+        Sleep(50);
+    }
+    return false;
 }
 
 // An environment variable of the process, given back afterwards.
@@ -57,49 +100,19 @@ private:
     std::string m_value;
 };
 
-Rows Sweep(const std::string& folder)
+Rows Sweep(const std::string& folder, const SweepStep& beforeOpen = nullptr)
 {
     Rows rows;
-    SweepFolder(folder, [&rows](const RepairRow& row) {
-        rows.emplace_back(row.content, LoadResString(row.state));
-    });
+    SweepFolder(
+        folder, [&rows](const RepairRow& row) { rows.emplace_back(row.content, LoadResString(row.state)); },
+        beforeOpen);
     return rows;
-}
-
-TEST(IsSweepableFolder, NeverARootTheProfileTheSystemOrWhatHoldsThem)
-{
-    const std::vector<std::string> kept = {"C:\\users\\root\\", "C:\\windows\\", "C:\\windows\\system32\\"};
-    const struct {
-        const char* folder;
-        bool sweepable;
-    } cases[] = {
-        {"C:\\users\\root\\Temp\\", true},
-        {"C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCookies\\", true},
-        {"C:\\windows\\temp\\", true},
-        {"D:\\scratch\\", true},
-        {"C:\\usersx\\", true},
-        {"\\\\server\\share\\temp\\", true},
-        {"C:\\users\\root\\", false},   // the profile: TMP and TEMP unset
-        {"c:\\USERS\\ROOT\\", false},   // whatever the case
-        {"C:\\users\\", false},         // holds the profile
-        {"C:\\windows\\", false},
-        {"C:\\windows\\system32\\", false},
-        {"C:\\", false},
-        {"d:\\", false},
-        {"\\\\server\\share\\", false},
-        {"\\\\server\\", false},
-        {"\\\\?\\C:\\Temp\\", false},
-        {"C:\\Temp\\..\\users\\", false},
-        {"C:\\Temp", false}, // not normalized
-        {"Temp\\", false},
-        {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.sweepable, IsSweepableFolder(c.folder, kept)) << c.folder;
 }
 
 TEST(CleanupFolders, WithoutTmpAndTempTheProfileIsNotSwept)
 {
+    // Made while the temporary path is still the user's temporary folder.
+    TempFolder fixture;
     EnvironmentGuard tmp("TMP"), temp("TEMP");
     tmp.Set(nullptr);
     temp.Set(nullptr);
@@ -113,10 +126,70 @@ TEST(CleanupFolders, WithoutTmpAndTempTheProfileIsNotSwept)
     EXPECT_EQ(folders.end(), std::find(folders.begin(), folders.end(), NormalizeFolder(profile)));
     EXPECT_EQ(2u, folders.size()); // cookies and recent documents only
 
-    TempFolder fixture;
     tmp.Set(fixture.Path().c_str());
     const std::vector<std::string> withTemp = CleanupFolders();
     EXPECT_NE(withTemp.end(), std::find(withTemp.begin(), withTemp.end(), NormalizeFolder(fixture.Path())));
+}
+
+// TMP and TEMP live in the user's registry, where any program of the user can
+// set them; the elevated sweep must not follow them out of the user's
+// temporary folders.
+TEST(CleanupFolders, ATemporaryFolderOutsideTheUsersOwnIsNotSwept)
+{
+    const std::string links = TempLinks();
+    ASSERT_FALSE(links.empty()) << "run through disk-cleanup-test";
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((links + "hop\\Documents\\letter.txt").c_str()));
+    EnvironmentGuard tmp("TMP"), temp("TEMP");
+    const struct {
+        std::string temp;
+        const char* why;
+    } cases[] = {
+        {"C:\\ProgramData\\", "other programs' data"},
+        {"C:\\Program Files (x86)\\", "other programs"},
+        {"C:\\Program Files\\", "other programs"},
+        {links + "hop\\Documents\\", "a link on the way out of the temporary folder"},
+        {links + "inner\\", "a link on the way, even within the temporary folder"},
+    };
+    for (const auto& c : cases) {
+        tmp.Set(c.temp.c_str());
+        temp.Set(c.temp.c_str());
+        const std::vector<std::string> folders = CleanupFolders();
+        EXPECT_EQ(2u, folders.size()) << c.temp << ": " << c.why; // cookies and recent documents only
+        for (const std::string& folder : folders)
+            EXPECT_EQ(std::string::npos, folder.find(c.temp)) << c.temp << ": " << c.why;
+    }
+    // Its own folder, and one below it, are swept.
+    const std::string own = links + "real-inner\\";
+    tmp.Set(own.c_str());
+    const std::vector<std::string> folders = CleanupFolders();
+    EXPECT_NE(folders.end(), std::find(folders.begin(), folders.end(), NormalizeFolder(own)));
+    // Nothing is swept where no place allows it.
+    EXPECT_TRUE(CleanupFolders({}).empty());
+}
+
+TEST(SweepPlaces, TheUsersAndTheSystemsTemporaryAndBrowserFolders)
+{
+    char profile[MAX_PATH] = {};
+    ASSERT_EQ(S_OK, SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_DEFAULT, profile));
+    char windows[MAX_PATH] = {};
+    ASSERT_GT(GetSystemWindowsDirectoryA(windows, sizeof windows), 0u);
+    const std::vector<std::string> places = SweepPlaces();
+    for (const std::string& place :
+         {std::string(profile) + "\\AppData\\Local\\Temp", std::string(windows) + "\\Temp",
+          std::string(profile) + "\\AppData\\Local\\Microsoft\\Windows\\INetCache"})
+        EXPECT_NE(places.end(), std::find(places.begin(), places.end(), place)) << place;
+    // What the prefix itself uses for the user's temporary, cookie and recent folders.
+    char path[MAX_PATH] = {};
+    for (int csidl : {CSIDL_COOKIES, CSIDL_RECENT}) {
+        ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, csidl, FALSE));
+        EXPECT_TRUE(IsInSweepPlace(path, places)) << path;
+    }
+    ASSERT_GT(GetTempPathA(sizeof path, path), 0u);
+    EXPECT_TRUE(IsInSweepPlace(path, places)) << path;
+    for (const std::string& place : places) {
+        EXPECT_FALSE(IsWithinFolder(profile, place)) << place;
+        EXPECT_FALSE(IsWithinFolder(windows, place)) << place;
+    }
 }
 
 TEST(SweepFolder, DeletesEveryFileBelowAndKeepsTheFolders)
@@ -160,6 +233,8 @@ TEST(SweepFolder, NeverFollowsALink)
     const std::string fixture = Fixture();
     ASSERT_FALSE(fixture.empty()) << "run through disk-cleanup-test";
     ASSERT_TRUE(WriteTestFile(fixture + "links\\plain.tmp", "x"));
+    // A link to a file lists as a plain file here.
+    ASSERT_TRUE(Exists(fixture + "links\\filelink.tmp"));
     const Rows rows = Sweep(fixture + "links\\");
     EXPECT_EQ((Rows{{fixture + "links\\plain.tmp", "Deleted"}}), rows);
     EXPECT_TRUE(Exists(fixture + "outside\\keep.txt"));
@@ -167,6 +242,43 @@ TEST(SweepFolder, NeverFollowsALink)
     // A temporary folder that is itself a link is not swept.
     EXPECT_TRUE(Sweep(fixture + "templink\\").empty());
     EXPECT_TRUE(Exists(fixture + "linked-temp\\inside.txt"));
+}
+
+// A folder swapped for a link while the sweep runs: before it is listed, or
+// after it was listed and before its files are deleted. Nothing outside the
+// swept folder is deleted either way.
+TEST(SweepFolder, AFolderSwappedForALinkMeanwhileLeadsNowhere)
+{
+    const std::string fixture = Fixture();
+    ASSERT_FALSE(fixture.empty()) << "run through disk-cleanup-test";
+    const struct {
+        const char* name;
+        const char* swapBefore; // the path, below the swept folder, before whose opening the swap comes
+    } cases[] = {
+        {"race-listing", "sub\\"},
+        {"race-deleting", "sub\\a.tmp"},
+    };
+    for (const auto& c : cases) {
+        const std::string swept = fixture + c.name + "\\";
+        const std::string victim = fixture + c.name + "-victim\\";
+        ASSERT_TRUE(CreateDirectoryA(swept.c_str(), nullptr)) << c.name;
+        ASSERT_TRUE(CreateDirectoryA((swept + "sub").c_str(), nullptr)) << c.name;
+        ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr)) << c.name;
+        for (const char* name : {"a.tmp", "b.tmp"}) {
+            ASSERT_TRUE(WriteTestFile(swept + "sub\\" + name, "x")) << c.name;
+            ASSERT_TRUE(WriteTestFile(victim + name, "the user's")) << c.name;
+        }
+        bool swapped = false;
+        const Rows rows = Sweep(swept, [&](const std::string& path) {
+            if (!swapped && path == swept + c.swapBefore)
+                swapped = SwapForLink(swept + "sub", victim);
+        });
+        EXPECT_TRUE(swapped) << c.name;
+        for (const char* name : {"a.tmp", "b.tmp"})
+            EXPECT_TRUE(Exists(victim + name)) << c.name << ": " << name;
+        for (const auto& row : rows)
+            EXPECT_EQ(std::string::npos, row.first.find("\\sub\\")) << c.name << ": " << row.first;
+    }
 }
 
 // A cache entry of its own, with or without a local file.
@@ -309,7 +421,7 @@ TEST_F(DiskCleanupTest, SweepsTheFoldersClearsTheCacheEmptiesTheBinAndComesForwa
         EXPECT_TRUE(Exists(m_temp / folder)) << folder;
     EXPECT_EQ(S_OK, SHQueryRecycleBinA(nullptr, &bin));
     EXPECT_EQ(0, bin.i64NumItems);
-    EXPECT_EQ(std::vector<WPARAM>{PanelRepair}, m_host.BroughtForward());
+    EXPECT_EQ(std::vector<WPARAM>{RepairPanelNumber}, m_host.BroughtForward());
 }
 
 } // namespace

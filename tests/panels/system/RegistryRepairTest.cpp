@@ -37,8 +37,9 @@ public:
     }
     RegistryKeySetAside explorer{HKEY_CURRENT_USER, ExplorerPolicies};
     RegistryKeySetAside system{HKEY_CURRENT_USER, SystemPolicies};
-    RegistryKeySetAside showAll{HKEY_LOCAL_MACHINE, ShowAll};
-    RegistryKeySetAside hideFileExt{HKEY_LOCAL_MACHINE, HideFileExt};
+    // In the view the shell reads, which is where the repair writes.
+    RegistryKeySetAside showAll{HKEY_LOCAL_MACHINE, ShowAll, View64};
+    RegistryKeySetAside hideFileExt{HKEY_LOCAL_MACHINE, HideFileExt, View64};
 
 private:
     void Keep(HKEY root, const char* path, const char* name, REGSAM view)
@@ -186,8 +187,8 @@ TEST_F(RegistryRepairTest, ARepairThatCouldNotBeMadeReadsFailed)
     m_host.Click(IDC_REPAIR_REGISTRY);
     ASSERT_TRUE(m_host.WaitForRun());
     Rows expected = ExpectedRows();
-    expected[26].second = "Restore Show hidden files and folders failed";
-    expected[27].second = "Restore extensions for file type failed";
+    expected[RepairRowIndex(RepairRowTag::ShowHidden)].second = "Restore Show hidden files and folders failed";
+    expected[RepairRowIndex(RepairRowTag::Extensions)].second = "Restore extensions for file type failed";
     EXPECT_EQ(expected, m_host.Rows());
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, ShowAll, View64));
 }

@@ -1,7 +1,5 @@
 #include "RepairTestSupport.h"
 
-#include "shell/PlugwardenDlg.h"
-
 RepairAnswers::RepairAnswers(int answer)
 {
     InitializeCriticalSection(&m_lock);
@@ -33,7 +31,7 @@ LRESULT CALLBACK RepairPanelHost::HostProc(HWND hwnd, UINT message, WPARAM wPara
         SetWindowLongPtrA(hwnd, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
     auto* host = reinterpret_cast<RepairPanelHost*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (message == WM_BRING_FORWARD && host != nullptr) {
+    if (message == WM_LOOK_AT_PANEL && host != nullptr) {
         host->m_broughtForward.push_back(wParam);
         return 0;
     }
@@ -49,6 +47,7 @@ RepairPanelHost::RepairPanelHost()
     RegisterClassA(&windowClass);
     m_host = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
                              windowClass.hInstance, this);
+    m_panel.SetAttentionWindow(m_host, WM_LOOK_AT_PANEL, RepairPanelNumber);
     m_panel.Create(m_host);
 }
 

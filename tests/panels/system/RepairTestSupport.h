@@ -1,8 +1,10 @@
-// What the repair panel tests share: a host window that records the main
-// window's bring-forward message, and answers to the panel's message boxes.
+// What the repair panel tests share: a host window that stands for the main
+// window and records the panel's requests to be looked at, and answers to the
+// panel's message boxes.
 #pragma once
 
 #include "framework/MessageBox.h"
+#include "panels/system/DiskCleanup.h"
 #include "panels/system/RepairPanel.h"
 #include "panels/system/RepairPanelRes.h"
 
@@ -13,6 +15,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// What the host gives the panel as its attention window.
+constexpr UINT WM_LOOK_AT_PANEL = WM_APP + 40;
+constexpr WPARAM RepairPanelNumber = 7;
 
 // Answers every message box (from any thread) and records the texts.
 class RepairAnswers {
@@ -43,7 +49,7 @@ public:
     bool WaitForRun() const;
     // Column texts of every row.
     std::vector<std::pair<std::string, std::string>> Rows() const;
-    // The panel numbers the main window was asked to come forward on.
+    // The panel numbers the host was asked to come forward on.
     const std::vector<WPARAM>& BroughtForward() const { return m_broughtForward; }
 
 private:

@@ -445,6 +445,36 @@ TEST(AutorunPolicy, MissingKeyIsCreatedAndWritten)
     }
 }
 
+// A machine policy goes where the 64-bit shell reads it, whichever build writes it.
+TEST(AutorunPolicy, AMachinePolicyIsWrittenInTheViewTheShellReads)
+{
+    const char machineKey[] = "Software\\PlugwardenTest\\MachinePolicy";
+    const auto value = [&machineKey](REGSAM view) {
+        DWORD number = 0;
+        DWORD length = sizeof number;
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, machineKey, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
+            return std::string("no key");
+        const LONG read = RegQueryValueExA(key, AutorunPolicyValue, nullptr, nullptr,
+                                           reinterpret_cast<BYTE*>(&number), &length);
+        RegCloseKey(key);
+        return read == ERROR_SUCCESS ? std::to_string(number) : std::string("no value");
+    };
+    const auto remove = [&machineKey]() {
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+            RegDeleteKeyExA(HKEY_LOCAL_MACHINE, machineKey, view, 0);
+            RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\PlugwardenTest", view, 0);
+        }
+    };
+    remove();
+    MessageRecorder messages;
+    DisableUsbAutorun(HKEY_LOCAL_MACHINE, machineKey);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    EXPECT_EQ(std::to_string(0x9F), value(KEY_WOW64_64KEY));
+    EXPECT_EQ("no key", value(KEY_WOW64_32KEY));
+    remove();
+}
+
 // The performance-data root opens with full access but takes no values: a
 // key whose write fails.
 TEST(AutorunPolicy, FailedWriteIsReported)

@@ -1,4 +1,4 @@
-#include "updater/Components.h"
+#include "update/Components.h"
 
 #include "update/HttpDownload.h"
 #include "update/UpdateIni.h"
@@ -18,7 +18,11 @@ ComponentListResult ReadComponentList(const std::string& iniPath, const std::str
             *offending = component.object;
             return ComponentListResult::NotPlainFileName;
         }
-        if (!component.sha256.empty() && !IsSha256Text(component.sha256)) {
+        if (component.sha256.empty()) {
+            *offending = component.object;
+            return ComponentListResult::MissingChecksum;
+        }
+        if (!IsSha256Text(component.sha256)) {
             *offending = component.object;
             return ComponentListResult::BadChecksumText;
         }

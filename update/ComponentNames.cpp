@@ -1,4 +1,4 @@
-#include "updater/ComponentNames.h"
+#include "update/ComponentNames.h"
 
 #include "update/UpdateRules.h"
 
