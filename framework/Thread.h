@@ -10,3 +10,28 @@ using WorkerProc = UINT (*)(void* param);
 // Starts `proc(param)` on a new thread with the given priority (THREAD_PRIORITY_*).
 // Returns the thread id, 0 when the thread could not be created.
 DWORD BeginWorkerThread(WorkerProc proc, void* param, int priority = THREAD_PRIORITY_NORMAL);
+
+// Posts the end of a worker's job to its window on every way out of the
+// thread procedure, so the window never stays in a state only the worker could
+// end. The values posted can be set until then.
+class DoneReport {
+public:
+    DoneReport(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+        : m_window(window), m_message(message), m_wParam(wParam), m_lParam(lParam)
+    {
+    }
+    ~DoneReport() { PostMessageA(m_window, m_message, m_wParam, m_lParam); }
+    DoneReport(const DoneReport&) = delete;
+    DoneReport& operator=(const DoneReport&) = delete;
+    void SetValues(WPARAM wParam, LPARAM lParam)
+    {
+        m_wParam = wParam;
+        m_lParam = lParam;
+    }
+
+private:
+    HWND m_window;
+    UINT m_message;
+    WPARAM m_wParam;
+    LPARAM m_lParam;
+};

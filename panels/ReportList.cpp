@@ -27,3 +27,11 @@ void SetRowText(LVITEMA& item, const std::string& text)
 {
     lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
 }
+
+const std::string& CStateTexts::Text(UINT id)
+{
+    std::string& text = m_texts[id];
+    if (text.empty())
+        text = LoadResString(id);
+    return text;
+}

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <map>
 #include <string>
 
 struct ListColumn {
@@ -25,3 +26,13 @@ bool AsksRowText(const LVITEMA& item, size_t rowCount);
 // Puts `text` into the item's buffer, as much as it holds: the list shows
 // only what fits its buffer anyway.
 void SetRowText(LVITEMA& item, const std::string& text);
+
+// Texts of a state column, loaded from the string table once: a list asks for
+// them on every repaint.
+class CStateTexts {
+public:
+    const std::string& Text(UINT id);
+
+private:
+    std::map<UINT, std::string> m_texts;
+};

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 
 namespace {
 
@@ -52,6 +53,49 @@ bool IsPlainForm(const std::wstring& origin)
 bool IsControl(wchar_t c)
 {
     return static_cast<unsigned long>(c) < 0x20 || c == 0x7F;
+}
+
+wchar_t LowerAscii(wchar_t c)
+{
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+}
+
+// Whether a path part names a device rather than a file: the platform takes
+// the part up to its first dot, trailing spaces dropped, in any case, for a
+// device wherever it stands ("E:\\docs\\nul.txt" is NUL). The superscript
+// digits are those of the ANSI code page (bytes B9, B2, B3), here as the
+// characters they are.
+bool IsDeviceName(const wchar_t* part, size_t length)
+{
+    size_t stem = 0;
+    while (stem < length && part[stem] != L'.')
+        ++stem;
+    while (stem > 0 && part[stem - 1] == L' ')
+        --stem;
+    wchar_t lower[8] = {};
+    if (stem < 3 || stem >= sizeof lower / sizeof lower[0])
+        return false;
+    for (size_t i = 0; i < stem; ++i)
+        lower[i] = LowerAscii(part[i]);
+    for (const wchar_t* device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"})
+        if (std::wcscmp(lower, device) == 0)
+            return true;
+    if (stem != 4 || (std::wcsncmp(lower, L"com", 3) != 0 && std::wcsncmp(lower, L"lpt", 3) != 0))
+        return false;
+    const wchar_t digit = lower[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+}
+
+// A name part a restore may create: no separator, colon (a stream of another
+// file) or control character, not a device, and not "..".
+bool IsFilePart(const wchar_t* part, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = part[i];
+        if (c == L'\\' || c == L'/' || c == L':' || IsControl(c))
+            return false;
+    }
+    return !(length == 2 && part[0] == L'.' && part[1] == L'.') && !IsDeviceName(part, length);
 }
 
 } // namespace
@@ -179,13 +223,10 @@ bool IsRestorableOrigin(const wchar_t* origin)
     if (drive < L'A' || drive > L'Z' || origin[1] != L':' || origin[2] != L'\\')
         return false;
     for (const wchar_t* part = origin + 3;;) {
-        const wchar_t* end = part;
-        while (*end != L'\0' && *end != L'\\') {
-            if (*end == L'/' || IsControl(*end))
-                return false;
-            ++end;
-        }
-        if (end - part == 2 && part[0] == L'.' && part[1] == L'.')
+        const wchar_t* end = std::wcschr(part, L'\\');
+        if (end == nullptr)
+            end = part + std::wcslen(part);
+        if (!IsFilePart(part, static_cast<size_t>(end - part)))
             return false;
         if (*end == L'\0')
             return true;
@@ -195,12 +236,9 @@ bool IsRestorableOrigin(const wchar_t* origin)
 
 bool IsPlainFileName(const wchar_t* name)
 {
-    if (!HasText(name) || std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0)
+    if (!HasText(name) || std::wcscmp(name, L".") == 0)
         return false;
-    for (const wchar_t* c = name; *c != L'\0'; ++c)
-        if (*c == L'\\' || *c == L'/' || IsControl(*c))
-            return false;
-    return true;
+    return IsFilePart(name, std::wcslen(name));
 }
 
 bool GetFileNamePart(const wchar_t* path, wchar_t* name)

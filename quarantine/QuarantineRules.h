@@ -73,11 +73,14 @@ bool ParseQuarantineHeader(const unsigned char* data, size_t length, QuarantineH
 void ShiftBytes(unsigned char* data, size_t length, unsigned char add);
 
 // The rule for a stored origin that a restore may write to: a drive letter, a
-// colon and a backslash, then no '/', no control character and no ".." part.
-// It fits QuarantineWidePathLength units.
+// colon and a backslash, then no '/', ':' (a stream), control character, ".."
+// part or part that names a device (CON, PRN, AUX, NUL, CONIN$, CONOUT$,
+// COM0-9, LPT0-9 and COM or LPT with a superscript 1-3, in any case, with or
+// without an extension). It fits QuarantineWidePathLength units.
 bool IsRestorableOrigin(const wchar_t* origin);
 // The rule for the name a restore gives a file on the desktop: not empty, no
-// separator of either kind, no control character, not "." or "..".
+// separator of either kind, no ':' or control character, not "." or "..", no
+// device.
 bool IsPlainFileName(const wchar_t* name);
 
 // The text after the last backslash of `path`, in `name` (QuarantinePathLength

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 #include <cwchar>
 
@@ -110,7 +111,9 @@ bool ReadUpTo(HANDLE file, BYTE* buffer, DWORD length, DWORD* got)
     return true;
 }
 
-bool WriteAll(HANDLE file, const BYTE* data, DWORD length)
+} // namespace
+
+BOOL WriteAll(HANDLE file, const BYTE* data, DWORD length)
 {
     while (length > 0) {
         DWORD written = 0;
@@ -119,15 +122,18 @@ bool WriteAll(HANDLE file, const BYTE* data, DWORD length)
         data += written;
         length -= written;
     }
-    return true;
+    return TRUE;
 }
+
+namespace {
 
 enum class CopyFault { None, Read, Write };
 
 // Copies from the current position of `from` to its end. The first read takes
 // `firstLength` bytes, so that a copy that starts behind a header reads at
 // block boundaries of the file from then on.
-CopyFault CopyShifted(HANDLE from, HANDLE to, BYTE add, BYTE* buffer, DWORD firstLength = ScrambleBlockLength)
+CopyFault CopyShifted(HANDLE from, HANDLE to, BYTE add, BYTE* buffer, const QuarantineWrite& write,
+                      DWORD firstLength = ScrambleBlockLength)
 {
     for (DWORD length = firstLength;; length = ScrambleBlockLength) {
         DWORD read = 0;
@@ -136,7 +142,7 @@ CopyFault CopyShifted(HANDLE from, HANDLE to, BYTE add, BYTE* buffer, DWORD firs
         if (read == 0)
             return CopyFault::None;
         ShiftBytes(buffer, read, add);
-        if (!WriteAll(to, buffer, read))
+        if (!write(to, buffer, read))
             return CopyFault::Write;
     }
 }
@@ -236,24 +242,30 @@ void RememberNumberTaken(const std::wstring& folder, const std::wstring& name, u
     TheNumberHints().Taken(NumberHintKey(folder, name), number);
 }
 
-// Creates the quarantine file: `exactPath` when given, else the first free
-// name of `folder` and `name`. Creation is only-if-new, so two quarantines of
-// the same name at once each take a name of their own.
-HANDLE CreateQuarantineFile(const std::wstring* exactPath, const std::wstring& folder, const std::wstring& name,
-                            std::wstring* createdPath)
+// A copy is written under a temporary name that the listing never takes (not
+// "*.tw") and gets its quarantine name only once it is complete on disk, so a
+// crash or Quit mid-copy leaves no entry. The name is made here as
+// GetTempFileNameW makes it (a 16-bit number from the tick count, the next one
+// while a name is taken), because that call takes no folder longer than
+// MAX_PATH - 14 and the store's folder may be longer. Only-if-new creation
+// skips every name a file has, so leftovers of an earlier crash never block a
+// later copy.
+HANDLE CreateTemporaryCopy(const std::wstring& folder, std::wstring* temporaryPath)
 {
-    if (exactPath != nullptr) {
-        if (!IsUsablePath(*exactPath))
+    const unsigned start = GetTickCount() & 0xFFFF;
+    for (unsigned step = 0; step <= 0xFFFF; ++step) {
+        const unsigned number = (start + step) & 0xFFFF;
+        if (number == 0)
+            continue;
+        wchar_t name[16];
+        // The temporary name of a copy being written: "tw1A2B.tmp".
+        std::swprintf(name, sizeof name / sizeof name[0], L"tw%04X.tmp", number);
+        const std::wstring path = folder + name;
+        if (!IsUsablePath(path))
             return INVALID_HANDLE_VALUE;
-        *createdPath = *exactPath;
-        return CreateNew(*exactPath);
-    }
-    for (unsigned number = 1; number <= QuarantineNumberLimit; number = NextNumberToTry(folder, name, number)) {
-        if (!MakeQuarantinePath(folder, name, number, createdPath))
-            return INVALID_HANDLE_VALUE;
-        const HANDLE file = CreateNew(*createdPath);
+        const HANDLE file = CreateNew(path);
         if (file != INVALID_HANDLE_VALUE) {
-            RememberNumberTaken(folder, name, number);
+            *temporaryPath = path;
             return file;
         }
         const DWORD error = GetLastError();
@@ -263,7 +275,47 @@ HANDLE CreateQuarantineFile(const std::wstring* exactPath, const std::wstring& f
     return INVALID_HANDLE_VALUE;
 }
 
-// Writes the quarantine copy of `plainPath` (see CreateQuarantineFile for its
+bool IsNameTaken(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+// Renames the finished copy to `exactPath` when given, else to the first free
+// name of `folder` and `name`. A rename never replaces a file, so two
+// quarantines of the same name at once each take a name of their own.
+bool GiveQuarantineName(const std::wstring& temporaryPath, const std::wstring* exactPath, const std::wstring& folder,
+                        const std::wstring& name, std::wstring* quarantinePath)
+{
+    const std::wstring from = Long(temporaryPath);
+    if (exactPath != nullptr) {
+        if (!IsUsablePath(*exactPath) || !MoveFileExW(from.c_str(), Long(*exactPath).c_str(), 0))
+            return false;
+        *quarantinePath = *exactPath;
+        return true;
+    }
+    for (unsigned number = 1; number <= QuarantineNumberLimit; number = NextNumberToTry(folder, name, number)) {
+        std::wstring candidate;
+        if (!MakeQuarantinePath(folder, name, number, &candidate))
+            return false;
+        if (MoveFileExW(from.c_str(), Long(candidate).c_str(), 0)) {
+            RememberNumberTaken(folder, name, number);
+            *quarantinePath = candidate;
+            return true;
+        }
+        if (!IsNameTaken(GetLastError()))
+            return false;
+    }
+    return false;
+}
+
+// The folder part of `path` with its trailing backslash, ".\" without one.
+std::wstring FolderOf(const std::wstring& path)
+{
+    const size_t lastBackslash = path.rfind(L'\\');
+    return lastBackslash != std::wstring::npos ? path.substr(0, lastBackslash + 1) : std::wstring(L".\\");
+}
+
+// Writes the quarantine copy of `plainPath` (see GiveQuarantineName for its
 // name), flushed to disk and closed; `writtenPath` (when given) gets its path.
 ScrambleResult QuarantineCopy(const std::wstring& plainPath, const std::wstring* exactPath, const std::wstring& folder,
                               const std::wstring& name, const QuarantineCalls& calls,
@@ -279,28 +331,35 @@ ScrambleResult QuarantineCopy(const std::wstring& plainPath, const std::wstring*
     FileHandle plain(OpenExclusive(plainPath));
     if (!plain.Valid())
         return ScramblePlainFailed;
-    std::wstring quarantinePath;
-    FileHandle quarantine(CreateQuarantineFile(exactPath, folder, name, &quarantinePath));
+    const std::wstring copyFolder = exactPath != nullptr ? FolderOf(*exactPath) : folder;
+    std::wstring temporaryPath;
+    FileHandle quarantine(CreateTemporaryCopy(copyFolder, &temporaryPath));
     if (!quarantine.Valid())
         return ScrambleQuarantineFailed;
 
-    if (!WriteAll(quarantine.Get(), reinterpret_cast<const BYTE*>(header.data()), static_cast<DWORD>(header.size()))) {
-        Discard(quarantine, quarantinePath);
+    if (!calls.writeFile(quarantine.Get(), reinterpret_cast<const BYTE*>(header.data()),
+                         static_cast<DWORD>(header.size()))) {
+        Discard(quarantine, temporaryPath);
         return ScrambleQuarantineFailed;
     }
-    const CopyFault fault = CopyShifted(plain.Get(), quarantine.Get(), ScrambleShift, buffer.get());
+    const CopyFault fault = CopyShifted(plain.Get(), quarantine.Get(), ScrambleShift, buffer.get(), calls.writeFile);
     if (fault != CopyFault::None) {
-        Discard(quarantine, quarantinePath);
+        Discard(quarantine, temporaryPath);
         return fault == CopyFault::Read ? ScramblePlainFailed : ScrambleQuarantineFailed;
     }
     // The source is deleted next: its only copy must be on disk by then, and
     // a write error reported by the flush or the close means it is not.
     if (!calls.flushFile(quarantine.Get())) {
-        Discard(quarantine, quarantinePath);
+        Discard(quarantine, temporaryPath);
         return ScrambleQuarantineFailed;
     }
     if (!calls.closeFile(quarantine.Release())) {
-        DeleteFileW(Long(quarantinePath).c_str());
+        DeleteFileW(Long(temporaryPath).c_str());
+        return ScrambleQuarantineFailed;
+    }
+    std::wstring quarantinePath;
+    if (!GiveQuarantineName(temporaryPath, exactPath, folder, name, &quarantinePath)) {
+        DeleteFileW(Long(temporaryPath).c_str());
         return ScrambleQuarantineFailed;
     }
     if (writtenPath != nullptr)
@@ -329,7 +388,7 @@ ScrambleResult RestoreCopy(const std::wstring& plainPath, const std::wstring& qu
     const DWORD firstLength = headerLength < ScrambleBlockLength ? ScrambleBlockLength - headerLength
                                                                  : ScrambleBlockLength;
     switch (CopyShifted(quarantine.Get(), plain.Get(), static_cast<BYTE>(0x100 - ScrambleShift), buffer.get(),
-                        firstLength)) {
+                        WriteAll, firstLength)) {
     case CopyFault::None:
         return ScrambleWritten;
     case CopyFault::Read:
@@ -454,9 +513,11 @@ bool QuarantineFile(const std::wstring& path, const std::wstring& programFolder,
     return reported && IsFileGone(path);
 }
 
+// The ANSI forms take only the paths the ANSI calls took: a caller that lists
+// with them could not confirm afterwards that a longer one is gone.
 bool QuarantineFile(const char* path)
 {
-    return HasText(path) && QuarantineFile(Wide(path));
+    return HasText(path) && Fits(path, QuarantinePathLength) && QuarantineFile(Wide(path));
 }
 
 bool QuarantineFile(const char* path, const char* programFolder)

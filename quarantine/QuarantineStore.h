@@ -46,15 +46,22 @@ enum class ScrambleDirection { Quarantining, Restoring };
 
 // One copy between a plain file and a quarantine file. Neither target is ever
 // replaced: both are created only if new. Quarantining opens the plain file
-// without sharing, writes `plainPath` as the origin, and reports the copy
-// written only once it is flushed to disk and closed.
+// without sharing, writes `plainPath` as the origin into a file of a
+// temporary name (never listed), and gives it the quarantine name only once it
+// is flushed to disk and closed; only then is the copy reported written.
 ScrambleResult ScrambleFile(const std::wstring& plainPath, const std::wstring& quarantinePath,
                             ScrambleDirection direction);
 ScrambleResult ScrambleFile(const char* plainPath, const char* quarantinePath, ScrambleDirection direction);
 
+// Writes all `length` bytes to `file`; false on any error.
+BOOL WriteAll(HANDLE file, const BYTE* data, DWORD length);
+using QuarantineWrite = std::function<BOOL(HANDLE file, const BYTE* data, DWORD length)>;
+
 // The platform calls on which keeping a quarantined file depends; tests put
 // in their own to make them fail or to watch their order.
 struct QuarantineCalls {
+    // Writes the copy, header and content, block by block.
+    QuarantineWrite writeFile = WriteAll;
     // Flushes and closes the written quarantine file.
     std::function<BOOL(HANDLE)> flushFile = FlushFileBuffers;
     std::function<BOOL(HANDLE)> closeFile = CloseHandle;
@@ -71,15 +78,16 @@ bool IsFileGone(const std::wstring& path);
 // IsFileGone then says so.
 bool DeleteFileForGood(const std::wstring& path);
 
-// Moves `path` into the quarantine: writes the copy under the first free name
-// of "<name>.tw", "<name>(2).tw", "<name>(3).tw", ..., flushes it to disk and
-// only then deletes the file. True when the file is gone (IsFileGone) and its
-// copy kept. A file of which no copy was written stays; a file that is still
-// there after the deletion (refused, or reported done but not done) stays and
-// its copy is removed again, so retries leave no copies behind; a file whose
-// absence cannot be confirmed keeps its copy and reports false. The second
-// form works in `programFolder` (with trailing backslash) instead of the
-// running program's folder.
+// Moves `path` into the quarantine: writes the copy under a temporary name
+// that is never listed, flushes it to disk, renames it to the first free name
+// of "<name>.tw", "<name>(2).tw", "<name>(3).tw", ... and only then deletes
+// the file. True when the file is gone (IsFileGone) and its copy kept. A file
+// of which no copy was written stays; a file that is still there after the
+// deletion (refused, or reported done but not done) stays and its copy is
+// removed again, so retries leave no copies behind; a file whose absence
+// cannot be confirmed keeps its copy and reports false. The second form works
+// in `programFolder` (with trailing backslash) instead of the running
+// program's folder.
 bool QuarantineFile(const std::wstring& path);
 bool QuarantineFile(const std::wstring& path, const std::wstring& programFolder);
 bool QuarantineFile(const std::wstring& path, const std::wstring& programFolder, const QuarantineCalls& calls);

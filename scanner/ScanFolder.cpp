@@ -1,9 +1,9 @@
 #include "scanner/ScanFolder.h"
 
+#include "drives/DriveWalk.h"
 #include "drives/ThreatRules.h"
 #include "framework/Strings.h"
 #include "framework/WideText.h"
-#include "panels/usb/DriveWalk.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // files in 5,000 folders, every tenth a threat by the deep-scan rule. Then
 // how long Stop takes to end the scan's thread, and whether Delete all of
 // files that share one name takes time in proportion to their number.
+#include "drives/DriveWalk.h"
 #include "framework/MessageBox.h"
-#include "panels/usb/DriveWalk.h"
 #include "panels/usb/ScanPanel.h"
 #include "panels/usb/ScanPanelRes.h"
 

@@ -14,7 +14,7 @@ const char RegistryAccessErrorText[] =
 
 namespace {
 
-enum class RootEntry { None, Folder, File };
+enum class RootEntry { None, Folder, File, Link };
 
 // What the root holds under the name AUTORUN.INF (in whatever letter case the
 // file system matches); `path` gets the entry's full path.
@@ -33,6 +33,10 @@ RootEntry FindAutorunEntry(const std::string& root, std::string* path)
     // read is no proof of immunity.
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return RootEntry::None;
+    // A junction or symbolic link leads somewhere else, perhaps into the
+    // user's own folders: nothing is ever deleted or removed through it.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return RootEntry::Link;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RootEntry::Folder : RootEntry::File;
 }
 
@@ -115,6 +119,7 @@ void ImmunizeDrive(const std::string& root, const std::function<void()>& alarm)
     std::string found;
     switch (FindAutorunEntry(root, &found)) {
     case RootEntry::Folder:
+    case RootEntry::Link:
         return;
     case RootEntry::File:
         DeleteAutorunFile(root, found, alarm);
@@ -142,6 +147,7 @@ void CancelDriveImmunity(const std::string& root, const std::function<void()>& a
     std::string found;
     switch (FindAutorunEntry(root, &found)) {
     case RootEntry::None:
+    case RootEntry::Link:
         return;
     case RootEntry::File:
         DeleteAutorunFile(root, found, alarm);

@@ -3,14 +3,12 @@
 #pragma once
 
 #include "controls/ImageButton.h"
-#include "framework/Dialog.h"
-#include "panels/StatusFont.h"
+#include "panels/ThreatListPanel.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +22,7 @@ constexpr UINT WM_STOP_SCAN = WM_APP + 0x100;
 // The roots ("E:\\") a scan walks, asked for on the scan's worker thread.
 using ScanRootSource = std::function<std::vector<std::string>()>;
 
-class CScanPanel : public CDialog {
+class CScanPanel : public CThreatListPanel {
 public:
     CScanPanel();
     ~CScanPanel() override;
@@ -32,9 +30,8 @@ public:
     // The roots later scans walk instead of the USB drives' (a copy goes to
     // each scan's worker).
     void SetRootSource(ScanRootSource source) { m_rootSource = std::move(source); }
-    HWND FileList() const { return m_list; }
-    bool IsScanning() const { return m_state == State::Scanning; }
-    bool IsDeletingAll() const { return m_state == State::DeletingAll; }
+    HWND FileList() const { return List(); }
+    bool IsScanning() const { return m_scanning; }
     // The thread id of the last scan started, 0 before the first.
     DWORD ScanThreadId() const { return m_scanThreadId; }
 
@@ -46,79 +43,42 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnDestroy() override;
+    void UpdateButtons() override;
+    bool IsRunningOwnWork() const override { return m_scanning; }
 
 private:
-    enum class State { Idle, Scanning, DeletingAll };
-
-    // What the workers report to the panel. Sent messages make the worker wait
-    // until the UI thread has taken the data; the last one of each job is posted.
+    // What the scan worker reports to the panel. Sent messages make the worker
+    // wait until the UI thread has taken the data; the last one is posted.
     enum : UINT {
         WM_SCAN_BEGIN = WM_APP + 1, // sent; returns the new list generation
         WM_SCAN_ROWS,               // sent; wParam: generation, lParam: const std::vector<std::string>*
-        WM_SCAN_DONE,               // posted; wParam: rows found
-        WM_DELETE_ALL_ROW,          // sent; wParam: row, lParam: const RowState*
-        WM_DELETE_ALL_DONE,         // posted
-    };
-    struct RowState {
-        unsigned listGeneration;
-        UINT stateText;
+        WM_SCAN_DONE,               // posted; wParam: rows found, lParam: generation (0: no list begun)
     };
     struct ScanJob {
         HWND panel;
         std::shared_ptr<std::atomic<bool>> running;
         ScanRootSource roots;
     };
-    struct DeleteAllJob {
-        HWND panel;
-        unsigned listGeneration;
-        std::vector<std::string> paths;
-    };
-    struct ScanRow {
-        std::string path;
-        UINT state; // string number of column 1
-    };
 
     void OnScan();
     void OnStop();
     LRESULT OnStopScan(WPARAM waitMs, LPARAM);
-    void OnDelete();
-    void OnDeleteAll();
     static UINT ScanThreadProc(void* param);
-    static UINT DeleteAllThreadProc(void* param);
 
     LRESULT OnScanBegin(WPARAM, LPARAM);
     LRESULT OnScanRows(WPARAM generation, LPARAM rows);
-    LRESULT OnScanDone(WPARAM count, LPARAM);
-    LRESULT OnDeleteAllRow(WPARAM row, LPARAM state);
-    LRESULT OnDeleteAllDone(WPARAM, LPARAM);
-    void OnGetDisplayInfo(NMHDR* header, LRESULT*);
+    LRESULT OnScanDone(WPARAM count, LPARAM generation);
 
-    void UpdateButtons();
-    void EmptyList();
-    int FindRow(const std::string& path) const; // -1 when not listed
-    void SetRowState(int row, UINT stateText);
-    const std::string& StateText(UINT id);
-
-    HWND m_list = nullptr;
     HWND m_animation = nullptr;
-    CStatusFont m_statusFont;
     CImageButton m_scan;
     CImageButton m_stop;
     CImageButton m_delete;
     CImageButton m_deleteAll;
-    State m_state = State::Idle;
-    // Set while OnDelete waits for the user: Scan stays disabled meanwhile.
-    bool m_deletingOne = false;
+    bool m_scanning = false;
     // The running scan's flag; Stop and closing the panel clear it.
     std::shared_ptr<std::atomic<bool>> m_running;
     DWORD m_scanThreadId = 0;
     ScanRootSource m_rootSource;
-    // The rows the list shows; only the UI thread touches them.
-    std::vector<ScanRow> m_rows;
-    std::map<UINT, std::string> m_stateTexts;
-    // Counts the lists the panel has shown; workers' reports carry the
-    // generation they belong to, and late ones for an emptied list are dropped.
-    unsigned m_listGeneration = 1;
 
     DECLARE_MESSAGE_TABLE()
 };

@@ -6,27 +6,17 @@
 #include "drives/ThreatRules.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
-#include "framework/Thread.h"
 #include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
-#include "panels/ReportList.h"
 #include "panels/usb/ShieldPanelRes.h"
-#include "quarantine/QuarantineStore.h"
 
 #include <commctrl.h>
 
 #include <objbase.h>
 
-#include <memory>
-
 namespace {
 
 const char ReplugDrive[] = "Please remove your USB disk and plug it into the computer again";
-
-bool FileExists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 std::wstring Wide(const std::string& text)
 {
@@ -141,36 +131,22 @@ void ShowHiddenRootEntries(const std::string& root, const std::vector<std::strin
     }
 }
 
-UINT DeleteListedThreat(const std::string& path)
-{
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!FileExists(path))
-        return IDS_STATE_DELETED;
-    return QuarantineFile(path.c_str()) ? IDS_STATE_DELETED : IDS_STATE_DELETE_FAILED;
-}
-
-CShieldPanel::CShieldPanel() : CDialog(IDD_SHIELD_PANEL) {}
+CShieldPanel::CShieldPanel() : CThreatListPanel(IDD_SHIELD_PANEL) {}
 
 CShieldPanel::~CShieldPanel() = default;
 
 // clang-format off
-BEGIN_MESSAGE_TABLE(CShieldPanel, CDialog)
+BEGIN_MESSAGE_TABLE(CShieldPanel, CThreatListPanel)
+    ON_NOTIFY(LVN_GETDISPINFOA, IDC_SHIELD_LIST, OnGetDisplayInfoA)
     ON_BN_CLICKED(IDC_SHIELD_DELETE, OnDelete)
     ON_BN_CLICKED(IDC_SHIELD_DELETE_ALL, OnDeleteAll)
-    ON_MESSAGE(WM_DELETE_ALL_BUTTONS, OnDeleteAllButtons)
-    ON_MESSAGE(WM_DELETE_ALL_ROW, OnDeleteAllRow)
-    ON_MESSAGE(WM_DELETE_ALL_DONE, OnDeleteAllDone)
-    ON_NOTIFY(LVN_GETDISPINFOA, IDC_SHIELD_LIST, OnGetDisplayInfoA)
 END_MESSAGE_TABLE()
 // clang-format on
 
 BOOL CShieldPanel::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    m_list = GetDlgItem(IDC_SHIELD_LIST);
-    m_statusFont.Apply(*this, IDC_SHIELD_STATUS);
-
-    SetUpReportList(m_list, {{IDS_SHIELD_COLUMN_THREAT, 600}, {IDS_SHIELD_COLUMN_STATE, 135}});
+    SetUpThreatList(IDC_SHIELD_LIST, IDC_SHIELD_STATUS, IDS_SHIELD_COLUMN_THREAT, IDS_SHIELD_COLUMN_STATE);
     SetUpPanelButtons(*this, {{&m_delete, IDC_SHIELD_DELETE, IDB_SHIELD_DELETE},
                               {&m_deleteAll, IDC_SHIELD_DELETE_ALL, IDB_SHIELD_DELETE}});
     m_picture.SubclassDlgItem(IDC_SHIELD_PICTURE, *this);
@@ -193,7 +169,7 @@ bool CShieldPanel::InspectDrives(const BYTE* letters, size_t count)
 void CShieldPanel::InspectRoots(const std::vector<std::string>& roots)
 {
     EnableButtons(false);
-    m_rowCount = 0;
+    size_t rowCount = 0;
     ComScope com;
     for (const std::string& root : roots) {
         // The whole root is listed first: a shortcut is judged against the
@@ -225,52 +201,21 @@ void CShieldPanel::InspectRoots(const std::vector<std::string>& roots)
                 hiding = true;
             }
             if (threat)
-                m_rows.insert(m_rows.begin() + m_rowCount++, ThreatRow{path, IDS_VERDICT_RISKY});
+                InsertRow(rowCount++, path, IDS_VERDICT_RISKY);
         }
         if (hiding)
             m_hidingRoots.push_back(root);
     }
-    ListView_SetItemCountEx(m_list, static_cast<int>(m_rows.size()), 0);
-    SetItemText(IDC_SHIELD_STATUS, ThreatSummaryText(static_cast<int>(m_rowCount)));
-    EnableButtons(true);
+    ShowRowCount(0);
+    ShowThreatCount(rowCount);
+    // On again only if no delete-all worker of an earlier list still runs.
+    UpdateButtons();
 }
 
 void CShieldPanel::EmptyThreatList()
 {
-    ++m_listGeneration;
-    m_rows.clear();
+    EmptyRows();
     m_hidingRoots.clear();
-    ListView_SetItemCountEx(m_list, 0, 0);
-}
-
-std::string CShieldPanel::RowPath(int row) const
-{
-    return row >= 0 && static_cast<size_t>(row) < m_rows.size() ? m_rows[row].path : std::string();
-}
-
-void CShieldPanel::SetRowState(int row, UINT stateText)
-{
-    if (row < 0 || static_cast<size_t>(row) >= m_rows.size())
-        return;
-    m_rows[row].state = stateText;
-    ListView_RedrawItems(m_list, row, row);
-}
-
-const std::string& CShieldPanel::StateText(UINT id)
-{
-    std::string& text = m_stateTexts[id];
-    if (text.empty())
-        text = LoadResString(id);
-    return text;
-}
-
-void CShieldPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
-{
-    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
-    if (!AsksRowText(item, m_rows.size()))
-        return;
-    const ThreatRow& row = m_rows[item.iItem];
-    SetRowText(item, item.iSubItem == 0 ? row.path : StateText(row.state));
 }
 
 void CShieldPanel::EnableButtons(bool enable)
@@ -279,102 +224,31 @@ void CShieldPanel::EnableButtons(bool enable)
     EnableWindow(m_deleteAll, enable);
 }
 
-void CShieldPanel::OnDelete()
+void CShieldPanel::UpdateButtons()
 {
-    const int row = ListView_GetNextItem(m_list, -1, LVNI_SELECTED);
-    if (m_rows.empty()) {
-        AppMessageBox(IDS_NO_THREAT_FOUND);
-        return;
-    }
-    if (row < 0) {
-        AppMessageBox(IDS_SELECT_A_FILE);
-        return;
-    }
-    const std::string path = RowPath(row);
-    if (AppMessageBox(LoadResString(IDS_ASK_DELETE) + path + "?", MB_OKCANCEL) != IDOK)
-        return;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (FileExists(path))
-        AppMessageBox(IDS_PLEASE_WAIT);
-    const UINT state = DeleteListedThreat(path);
-    // A device notification handled while the boxes were up may have emptied
-    // and refilled the list: the state goes to the row of this path, if the
-    // list still has one, never to whatever row now has the old number.
-    SetRowState(FindRow(path), state);
+    EnableButtons(!IsDeletingAll());
 }
 
-int CShieldPanel::FindRow(const std::string& path) const
+void CShieldPanel::OnDeleteAllEnded(unsigned listGeneration)
 {
-    for (size_t row = 0; row < m_rows.size(); ++row)
-        if (m_rows[row].path == path)
-            return static_cast<int>(row);
-    return -1;
-}
-
-void CShieldPanel::OnDeleteAll()
-{
-    if (m_rows.empty()) {
-        AppMessageBox(IDS_NO_THREAT_FOUND);
-        return;
-    }
-    if (AppMessageBox(IDS_ASK_DELETE_ALL, MB_OKCANCEL) != IDOK)
-        return;
-    // Off before the worker exists, so that a quick second click cannot start
-    // a second one on the same rows.
-    EnableButtons(false);
-    // The worker gets its own copy of the paths; it never reads the list.
-    auto* job = new DeleteAllJob{*this, m_listGeneration, {}};
-    for (const ThreatRow& row : m_rows)
-        job->paths.push_back(row.path);
-    if (BeginWorkerThread(DeleteAllThreadProc, job) == 0) {
-        delete job;
-        EnableButtons(true);
-    }
-}
-
-UINT CShieldPanel::DeleteAllThreadProc(void* param)
-{
-    std::unique_ptr<DeleteAllJob> job(static_cast<DeleteAllJob*>(param));
-    AppMessageBox(IDS_PLEASE_WAIT);
-    for (size_t row = 0; row < job->paths.size(); ++row) {
-        const RowState state{job->listGeneration, DeleteListedThreat(job->paths[row])};
-        SendMessageA(job->panel, WM_DELETE_ALL_ROW, row, reinterpret_cast<LPARAM>(&state));
-    }
-    SendMessageA(job->panel, WM_DELETE_ALL_BUTTONS, TRUE, 0);
-    SendMessageA(job->panel, WM_DELETE_ALL_DONE, job->listGeneration, 0);
+    OfferToShowHiddenFiles(listGeneration);
     AppMessageBox(ReplugDrive);
-    return 0;
 }
 
-LRESULT CShieldPanel::OnDeleteAllButtons(WPARAM enable, LPARAM)
+void CShieldPanel::OfferToShowHiddenFiles(unsigned listGeneration)
 {
-    EnableButtons(enable != FALSE);
-    return 0;
-}
-
-LRESULT CShieldPanel::OnDeleteAllRow(WPARAM row, LPARAM state)
-{
-    const RowState& update = *reinterpret_cast<const RowState*>(state);
-    if (update.listGeneration == m_listGeneration)
-        SetRowState(static_cast<int>(row), update.stateText);
-    return 0;
-}
-
-LRESULT CShieldPanel::OnDeleteAllDone(WPARAM listGeneration, LPARAM)
-{
-    if (listGeneration != m_listGeneration || m_hidingRoots.empty())
-        return 0;
+    if (listGeneration != ListGeneration() || m_hidingRoots.empty())
+        return;
     if (AppMessageBox(IDS_ASK_SHOW_HIDDEN_FILES, MB_OKCANCEL) != IDOK)
-        return 0;
+        return;
     // A device notification handled inside the question may have emptied the
     // list: its drives are then no longer the ones the user was asked about.
-    if (listGeneration != m_listGeneration)
-        return 0;
+    if (listGeneration != ListGeneration())
+        return;
     std::vector<std::string> stillListed;
-    for (const ThreatRow& row : m_rows)
+    for (const ThreatRow& row : Rows())
         if (row.state != IDS_STATE_DELETED)
             stillListed.push_back(row.path);
     for (const std::string& root : m_hidingRoots)
         ShowHiddenRootEntries(root, stillListed);
-    return 0;
 }

@@ -103,6 +103,35 @@ TEST(RestoreRules, OriginsAndDesktopNames)
         {"relative\\run.bat", false},
         {"1:\\run.bat", false},
         {"", false},
+        // A stream of another file, or a device, instead of a file.
+        {"E:\\run.bat:hidden", false},
+        {"E:\\docs:x\\run.bat", false},
+        {"E:\\run.bat::$DATA", false},
+        {"E:\\CON", false},
+        {"E:\\docs\\con", false},
+        {"E:\\NUL.txt", false},
+        {"E:\\nul.tar.gz", false},
+        {"E:\\Aux", false},
+        {"E:\\prn.inf", false},
+        {"E:\\com1", false},
+        {"E:\\COM9.exe", false},
+        {"E:\\lpt1", false},
+        {"E:\\LPT9.bat", false},
+        {"E:\\com\xB9", false},
+        {"E:\\COM\xB2.txt", false},
+        {"E:\\lpt\xB3", false},
+        {"E:\\CON .txt", false},
+        {"E:\\con\\run.bat", false},
+        {"E:\\conin$", false},
+        {"E:\\CONOUT$.log", false},
+        {"E:\\console.txt", true},
+        {"E:\\com10", true},
+        {"E:\\com0", false},
+        {"E:\\lpt", true},
+        {"E:\\com\xB4", true},
+        {"E:\\nully.txt", true},
+        {"E:\\my con.txt", true},
+        {"E:\\.con", true},
     };
     for (const RuleCase& c : origins)
         EXPECT_EQ(c.accepted, IsRestorableOrigin(W(c.text).c_str())) << "origin \"" << c.text << "\"";
@@ -120,6 +149,8 @@ TEST(RestoreRules, OriginsAndDesktopNames)
     const RuleCase names[] = {
         {"autorun.inf", true}, {"a..b", true},   {"...", true},    {"", false},      {".", false},
         {"..", false},         {"a\\b", false},  {"a/b", false},   {"a\nb", false},  {"\x1F", false},
+        {"a.txt:s", false},    {"NUL", false},   {"com\xB9.txt", false}, {"Lpt3", false}, {"con.", false},
+        {"icon.png", true},
     };
     for (const RuleCase& c : names)
         EXPECT_EQ(c.accepted, IsPlainFileName(W(c.text).c_str())) << "name \"" << c.text << "\"";

@@ -289,6 +289,47 @@ TEST_F(QuarantineStoreTest, CopyIsCompleteFlushedAndClosedBeforeTheSourceIsDelet
     EXPECT_FALSE(Exists(source));
 }
 
+// A copy gets its quarantine name only once it is whole on disk: while it is
+// written the folder holds nothing that lists, so a crash or Quit mid-copy
+// leaves no entry; and what such a crash leaves behind, a file of the
+// temporary name with a header and part of the content, is never listed and
+// blocks no later quarantine.
+TEST_F(QuarantineStoreTest, CopyUnderWayNeverListsAndItsLeftoverBlocksNothing)
+{
+    const std::string source = usb + "setup.exe";
+    const std::string content = EveryByteValue(4);
+    ASSERT_TRUE(WriteTestFile(source, content));
+    std::set<std::string> filesMidCopy;
+    std::vector<QuarantineEntry> entriesMidCopy;
+    QuarantineCalls failing;
+    int writes = 0;
+    failing.writeFile = [&](HANDLE file, const BYTE* data, DWORD length) {
+        // The header is written; the content's first block fails.
+        if (++writes == 1)
+            return WriteAll(file, data, length);
+        filesMidCopy = FilesIn(quarantine);
+        entriesMidCopy = Entries();
+        return FALSE;
+    };
+    EXPECT_FALSE(QuarantineFile(source.c_str(), program.c_str(), failing));
+    EXPECT_EQ(content, Content(source));
+    ASSERT_EQ(1u, filesMidCopy.size());
+    const std::string temporaryName = *filesMidCopy.begin();
+    EXPECT_FALSE(temporaryName.size() >= 3 && temporaryName.compare(temporaryName.size() - 3, 3, ".tw") == 0)
+        << temporaryName;
+    EXPECT_TRUE(entriesMidCopy.empty()) << entriesMidCopy.front().path;
+    EXPECT_TRUE(FilesIn(quarantine).empty()) << "the failed copy is removed";
+
+    ASSERT_TRUE(WriteTestFile(quarantine + temporaryName, Header(source) + Shifted("MZ")));
+    EXPECT_TRUE(QuarantineFile(source.c_str(), program.c_str()));
+    const std::vector<QuarantineEntry> entries = Entries();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ(source, entries[0].origin);
+    EXPECT_EQ(quarantine + "setup.exe.tw", entries[0].path);
+    EXPECT_EQ(Header(source) + Shifted(content), Content(entries[0].path));
+    EXPECT_EQ((std::set<std::string>{temporaryName, "setup.exe.tw"}), FilesIn(quarantine));
+}
+
 struct KeptCase {
     const char* name;
     // Replaces calls of the store; a handle left in `held` is closed after the case.

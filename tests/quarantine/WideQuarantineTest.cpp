@@ -269,4 +269,27 @@ TEST_F(WideQuarantineTest, DeletedOnlyWhenTheFileIsSeenToBeGone)
     EXPECT_TRUE(EmptyQuarantine({source, missing}));
 }
 
+// The copy's temporary name is made in the store's own folder, whatever its
+// length: a program folder past the ordinary limit quarantines as any other,
+// and leaves nothing but its entry.
+TEST_F(WideQuarantineTest, ProgramFolderPastTheOrdinaryLimitKeepsCopies)
+{
+    const std::wstring deepProgram = base + std::wstring(240, L'p') + L"\\";
+    const std::wstring deepQuarantine = deepProgram + L"quarantine\\";
+    ASSERT_GE(deepQuarantine.size(), static_cast<size_t>(MAX_PATH));
+    ASSERT_TRUE(CreateDirectoryW(L(deepProgram).c_str(), nullptr));
+    const std::wstring source = usb + L"x\u4e00.exe";
+    ASSERT_TRUE(WriteWide(source, "MZ"));
+
+    EXPECT_TRUE(QuarantineFile(source, deepProgram));
+    const std::vector<WideQuarantineEntry> entries = ListQuarantine(deepQuarantine);
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ(source, entries[0].origin);
+    EXPECT_EQ(std::vector<std::wstring>{L"x\u4e00.exe.tw"}, NamesIn(deepQuarantine));
+
+    EXPECT_TRUE(EmptyQuarantine({entries[0].path}));
+    RemoveDirectoryW(L(deepQuarantine).c_str());
+    RemoveDirectoryW(L(deepProgram).c_str());
+}
+
 } // namespace

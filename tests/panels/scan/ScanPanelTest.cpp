@@ -1,7 +1,7 @@
+#include "drives/DriveWalk.h"
 #include "drives/DrivesRes.h"
 #include "drives/ThreatRules.h"
 #include "framework/Strings.h"
-#include "panels/usb/DriveWalk.h"
 #include "panels/usb/ScanPanel.h"
 #include "panels/usb/ScanPanelRes.h"
 #include "quarantine/QuarantineStore.h"

@@ -4,6 +4,7 @@
 #include "panels/usb/ShieldPanel.h"
 #include "panels/usb/ShieldPanelRes.h"
 #include "quarantine/QuarantineStore.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/Shortcut.h"
 #include "support/TempFolder.h"
 
@@ -12,6 +13,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,50 @@ private:
     std::vector<std::string> m_texts;
 };
 
+// Holds a delete-all worker at its first box ("Please wait for a while") until
+// released, so that a test can change the panel meanwhile; records the other
+// texts asked, all of them on the UI thread.
+class HeldDeleteAll {
+public:
+    HeldDeleteAll() : m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        SetMessageBoxAnswerer([this](const std::string& text, UINT) {
+            if (text == "Please wait for a while") {
+                InterlockedExchange(&m_held, 1);
+                WaitForSingleObject(m_release, 20000);
+                return IDOK;
+            }
+            m_asked.push_back(text);
+            if (text.find("plug it into the computer again") != std::string::npos)
+                m_answers.Finish();
+            return IDOK;
+        });
+    }
+    ~HeldDeleteAll()
+    {
+        SetEvent(m_release);
+        CloseHandle(m_release);
+    }
+    HeldDeleteAll(const HeldDeleteAll&) = delete;
+    HeldDeleteAll& operator=(const HeldDeleteAll&) = delete;
+    bool WaitUntilHeld()
+    {
+        return PumpMessagesUntil([this] { return InterlockedCompareExchange(&m_held, 1, 1) == 1; });
+    }
+    bool ReleaseAndWaitForTheEnd()
+    {
+        SetEvent(m_release);
+        return m_answers.WaitForDeleteAll();
+    }
+    const std::vector<std::string>& Asked() const { return m_asked; }
+
+private:
+    Answers m_answers;
+    HANDLE m_release;
+    volatile LONG m_held = 0;
+    std::vector<std::string> m_asked;
+};
+
 class ShieldPanelTest : public testing::Test {
 protected:
     void SetUp() override
@@ -101,6 +148,23 @@ protected:
         return rows;
     }
     std::string Status() const { return m_panel.GetItemText(IDC_SHIELD_STATUS); }
+    // Clicks Delete all and answers OK; `atPleaseWait` runs on the worker at its
+    // first box. Returns once the worker has ended.
+    bool DeleteAllWith(const std::function<void()>& atPleaseWait)
+    {
+        Answers answers(IDOK);
+        SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+            if (text == "Please wait for a while")
+                atPleaseWait();
+            if (text.find("plug it into the computer again") != std::string::npos)
+                answers.Finish();
+            return IDOK;
+        });
+        SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+        const bool ended = answers.WaitForDeleteAll();
+        SetMessageBoxAnswerer(nullptr);
+        return ended;
+    }
 
     char m_quarantine[MAX_PATH] = {};
     HWND m_host = nullptr;
@@ -231,6 +295,64 @@ TEST_F(ShieldPanelTest, RowsOfAnEmptiedListAreNotUpdatedByALateWorker)
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((drive / "autorun.inf").c_str()));
 }
 
+// A new stick arrives while a delete-all of the old list waits: the list is
+// emptied and refilled, and the buttons stay off until that worker has ended,
+// so nothing can start a second worker meanwhile.
+TEST_F(ShieldPanelTest, ButtonsStayOffWhileAWorkerOfAnEarlierListRuns)
+{
+    TempFolder drive, other;
+    ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
+    ASSERT_TRUE(WriteTestFile(other / "other.inf", "y"));
+    m_panel.InspectRoots({drive.Path()});
+    HeldDeleteAll held;
+    const auto clickDeleteAll = [&] {
+        SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+    };
+    clickDeleteAll();
+    ASSERT_TRUE(held.WaitUntilHeld());
+    m_panel.EmptyThreatList();
+    m_panel.InspectRoots({other.Path()});
+    const bool deleteOn = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE)) != FALSE;
+    const bool deleteAllOn = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)) != FALSE;
+    clickDeleteAll();
+    ASSERT_TRUE(held.ReleaseAndWaitForTheEnd());
+    EXPECT_FALSE(deleteOn);
+    EXPECT_FALSE(deleteAllOn);
+    const std::vector<std::string> asked = {"Do you want to delete all?",
+                                            "Please remove your USB disk and plug it into the computer again"};
+    EXPECT_EQ(asked, held.Asked());
+    EXPECT_EQ(std::vector<std::string>{"Risky"}, Rows(1));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((other / "other.inf").c_str()));
+    EXPECT_TRUE(IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE)));
+    EXPECT_TRUE(IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)));
+}
+
+// The stick is pulled out while Delete all runs (the drive letter's folder
+// taken away once the worker has begun): no row may read "Deleted", since
+// every file is still on the stick.
+TEST_F(ShieldPanelTest, StickPulledDuringDeleteAllLeavesNoRowDeleted)
+{
+    const char* letterRoot = std::getenv("PLUGWARDEN_PULLED_STICK_ROOT");
+    const char* folder = std::getenv("PLUGWARDEN_PULLED_STICK_FOLDER");
+    ASSERT_NE(nullptr, letterRoot) << "the pulled-stick fixture sets PLUGWARDEN_PULLED_STICK_ROOT";
+    ASSERT_NE(nullptr, folder);
+    const std::string root = letterRoot;
+    const std::string pulled = std::string(folder) + "-pulled";
+    MoveFileA(pulled.c_str(), folder); // left behind by an earlier run
+    for (const char* name : {"autorun.inf", "setup.exe"})
+        ASSERT_TRUE(WriteTestFile(root + name, "x", FILE_ATTRIBUTE_HIDDEN)) << name;
+    m_panel.InspectRoots({root});
+    ASSERT_EQ(2u, Rows(0).size());
+    bool moved = false;
+    ASSERT_TRUE(DeleteAllWith([&] { moved = MoveFileA(folder, pulled.c_str()) != FALSE; }));
+    const bool backAgain = MoveFileA(pulled.c_str(), folder) != FALSE;
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(backAgain);
+    EXPECT_EQ((std::vector<std::string>{"Delete failed", "Delete failed"}), Rows(1));
+    for (const std::string& path : Rows(0))
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str())) << path;
+}
+
 TEST_F(ShieldPanelTest, DeleteOneRow)
 {
     TempFolder drive;
@@ -304,18 +426,9 @@ TEST_F(ShieldPanelTest, DeleteAllTurnsTheButtonsOffBeforeItsWorkerStarts)
     ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
     m_panel.InspectRoots({drive.Path()});
     bool enabledWhileWaiting = true;
-    Answers answers(IDOK);
-    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
-        // The worker's first box: the buttons must be off by now.
-        if (text == "Please wait for a while")
-            enabledWhileWaiting = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)) != FALSE;
-        if (text.find("plug it into the computer again") != std::string::npos)
-            answers.Finish();
-        return IDOK;
-    });
-    SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
-    ASSERT_TRUE(answers.WaitForDeleteAll());
-    SetMessageBoxAnswerer(nullptr);
+    // The worker's first box: the buttons must be off by now.
+    ASSERT_TRUE(DeleteAllWith(
+        [&] { enabledWhileWaiting = IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)) != FALSE; }));
     EXPECT_FALSE(enabledWhileWaiting);
     EXPECT_TRUE(IsWindowEnabled(m_panel.GetDlgItem(IDC_SHIELD_DELETE_ALL)));
 }
@@ -417,6 +530,25 @@ TEST_F(ShortcutWormTest, DeleteAllThenShowTheFilesAgain)
     // Hidden by its owner, not by the worm.
     EXPECT_NE(0u, Attributes("notes.txt") & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, Attributes("Editor.lnk"));
+}
+
+// The stick is listed again while a delete-all of its earlier list waits: that
+// worker's end belongs to the earlier list, so nobody is asked to show files
+// of a list that was not deleted.
+TEST_F(ShortcutWormTest, EndOfAWorkerOfAnEarlierListAsksNothing)
+{
+    m_panel.InspectRoots({m_drive.Path()});
+    HeldDeleteAll held;
+    SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
+    ASSERT_TRUE(held.WaitUntilHeld());
+    m_panel.EmptyThreatList();
+    m_panel.InspectRoots({m_drive.Path()});
+    ASSERT_TRUE(held.ReleaseAndWaitForTheEnd());
+    const std::vector<std::string> asked = {"Do you want to delete all?",
+                                            "Please remove your USB disk and plug it into the computer again"};
+    EXPECT_EQ(asked, held.Asked());
+    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(hiddenSystem, Attributes("Photos") & hiddenSystem);
 }
 
 TEST_F(ShortcutWormTest, CancelLeavesTheFilesHidden)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -265,6 +266,34 @@ TEST(ImmunityFolder, GuardKeepsItFromPlainRemoval)
     const DWORD guard = GetFileAttributesA((folder + "\\morvane..\\").c_str());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, guard);
     EXPECT_NE(0u, guard & FILE_ATTRIBUTE_DIRECTORY) << std::hex << guard;
+}
+
+// A root whose AUTORUN.INF is a link to a folder of the user's (made from the
+// Linux side by the test's fixture): neither acquiring nor cancelling enters
+// it, deletes through it or removes the folder it leads to.
+TEST(ImmunityFolder, LinkIsNeverEnteredNorRemoved)
+{
+    const char* tree = std::getenv("PLUGWARDEN_IMMUNITY_LINK_TREE");
+    ASSERT_NE(nullptr, tree) << "the link tree fixture sets PLUGWARDEN_IMMUNITY_LINK_TREE";
+    const std::string root = std::string(tree) + "root\\";
+    const std::string link = root + "AUTORUN.INF";
+    const std::string readMe = std::string(tree) + "user\\ReadMe.txt";
+    const DWORD linkBits = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    ASSERT_EQ(linkBits, GetFileAttributesA(link.c_str()) & linkBits);
+    using Operation = void (*)(const std::string&, const std::function<void()>&);
+    const struct {
+        const char* name;
+        Operation operation;
+    } operations[] = {{"cancel", CancelDriveImmunity}, {"acquire", ImmunizeDrive}};
+    for (const auto& op : operations) {
+        MessageRecorder messages;
+        op.operation(root, nullptr);
+        EXPECT_TRUE(messages.texts.empty()) << op.name;
+        std::string content;
+        EXPECT_TRUE(ReadTestFile(readMe, &content)) << op.name;
+        EXPECT_EQ("mine", content) << op.name;
+        EXPECT_EQ(linkBits, GetFileAttributesA(link.c_str()) & (linkBits | FILE_ATTRIBUTE_HIDDEN)) << op.name;
+    }
 }
 
 TEST(ImmunityFolder, MissingRootGetsNothingAndNoMessage)

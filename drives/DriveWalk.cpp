@@ -1,4 +1,4 @@
-#include "panels/usb/DriveWalk.h"
+#include "drives/DriveWalk.h"
 
 #include "drives/ThreatRules.h"
 

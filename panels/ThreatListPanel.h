@@ -1,0 +1,104 @@
+// What the resident shield and the drive scan share: a list of threats, each
+// a path and a state text, found again by path after every question; one row
+// deleted after a question, or all rows by a worker thread that quarantines a
+// copy of the listed paths.
+#pragma once
+
+#include "framework/Dialog.h"
+#include "panels/ReportList.h"
+#include "panels/StatusFont.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct ThreatRow {
+    std::string path;
+    UINT state; // string number of the state column
+};
+
+// Deletes one listed threat through the quarantine, its attributes set to
+// normal first. Returns IDS_STATE_DELETED only when the file is not there
+// afterwards: an attribute read fails with "file not found" or "path not
+// found" while the folder that held it can still be read (a stick pulled out
+// answers "not found" too). Anything else is IDS_STATE_DELETE_FAILED.
+UINT DeleteListedThreat(const std::string& path);
+
+class CThreatListPanel : public CDialog {
+public:
+    // Whether a delete-all worker of this panel still runs.
+    bool IsDeletingAll() const { return m_workers > 0; }
+
+protected:
+    explicit CThreatListPanel(UINT templateId);
+
+    // The owner-data list control that shows the rows (column 0 the path,
+    // column 1 the state, headed by the given texts) and the status line that
+    // counts them, drawn in the panels' status font.
+    void SetUpThreatList(int listId, int statusId, UINT pathHeader, UINT stateHeader);
+    HWND List() const { return m_list; }
+    // The status line: "No threat found" or "%d threats found".
+    void ShowThreatCount(size_t count);
+    const std::vector<ThreatRow>& Rows() const { return m_rows; }
+    // Rows are added, then shown with ShowRowCount (LVSICF_* flags).
+    void InsertRow(size_t position, const std::string& path, UINT state);
+    void AppendRows(const std::vector<std::string>& paths, UINT state);
+    void ShowRowCount(DWORD flags);
+    // Empties the list; what a worker reports for the old list is dropped.
+    void EmptyRows();
+    // Counts the lists the panel has shown; never 0.
+    unsigned ListGeneration() const { return m_listGeneration; }
+
+    // Whether a delete of this panel runs: a worker, or a question about one row.
+    bool IsDeleting() const { return m_workers > 0 || m_deletingOne; }
+    // Sets the panel's buttons for what runs now; called whenever that changes.
+    virtual void UpdateButtons() = 0;
+    // Work of the panel's own during which nothing is deleted (a scan).
+    virtual bool IsRunningOwnWork() const { return false; }
+    // On the UI thread, once a delete-all worker of list `listGeneration` has ended.
+    virtual void OnDeleteAllEnded(unsigned listGeneration);
+
+    // Handlers the panel maps to its own controls.
+    void OnDelete();
+    void OnDeleteAll();
+    void OnGetDisplayInfoA(NMHDR* header, LRESULT*);
+
+private:
+    // What a delete-all worker reports. Each carries the list generation the
+    // worker's paths were taken from.
+    enum : UINT {
+        WM_DELETE_ALL_ROW = WM_APP + 0x80, // sent; wParam: row number, lParam: const RowState*
+        WM_DELETE_ALL_DONE,                // posted; wParam: list generation
+    };
+    struct RowState {
+        unsigned listGeneration;
+        const std::string* path;
+        UINT stateText;
+    };
+    struct DeleteAllJob {
+        HWND panel;
+        unsigned listGeneration;
+        std::vector<std::string> paths;
+    };
+
+    static UINT DeleteAllThreadProc(void* param);
+    LRESULT OnDeleteAllRow(WPARAM row, LPARAM state);
+    LRESULT OnDeleteAllDone(WPARAM listGeneration, LPARAM);
+    int FindRow(const std::string& path) const; // -1 when not listed
+    void SetRowState(int row, UINT stateText);
+
+    HWND m_list = nullptr;
+    int m_statusId = 0;
+    CStatusFont m_statusFont;
+    // The rows the list shows; only the UI thread touches them.
+    std::vector<ThreatRow> m_rows;
+    CStateTexts m_stateTexts;
+    unsigned m_listGeneration = 1;
+    // Delete-all workers started and not yet reported done, of any list.
+    unsigned m_workers = 0;
+    // Set while OnDelete waits for the user.
+    bool m_deletingOne = false;
+
+    DECLARE_MESSAGE_TABLE()
+};
