@@ -271,7 +271,8 @@ TEST_F(WideQuarantineTest, DeletedOnlyWhenTheFileIsSeenToBeGone)
 
 // The copy's temporary name is made in the store's own folder, whatever its
 // length: a program folder past the ordinary limit quarantines as any other,
-// and leaves nothing but its entry.
+// and leaves nothing but its entry. (Windows' GetTempFileNameW refuses such a
+// folder; Wine's does not, so here this guards the path, not that call.)
 TEST_F(WideQuarantineTest, ProgramFolderPastTheOrdinaryLimitKeepsCopies)
 {
     const std::wstring deepProgram = base + std::wstring(240, L'p') + L"\\";
