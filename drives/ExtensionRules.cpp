@@ -1,5 +1,6 @@
 #include "drives/ExtensionRules.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -19,6 +20,79 @@ int SignedByte(char c)
     return value >= 0x80 ? value - 0x100 : value;
 }
 
+bool SameUnitNoCase(char a, char b)
+{
+    const int x = SignedByte(a);
+    const int y = SignedByte(b);
+    return x == y || x == y - 32 || x == y + 32;
+}
+
+// Wide text: the byte rule for two ASCII units, equality for the rest, so
+// that no other character ever matches an ASCII one (U+0085 is not 'e').
+bool SameUnitNoCase(wchar_t a, wchar_t b)
+{
+    const auto x = static_cast<unsigned long>(a);
+    const auto y = static_cast<unsigned long>(b);
+    if (x == y)
+        return true;
+    return x < 0x80 && y < 0x80 && (x + 32 == y || y + 32 == x);
+}
+
+size_t TextLength(const char* text, size_t limit)
+{
+    return strnlen(text, limit);
+}
+
+size_t TextLength(const wchar_t* text, size_t limit)
+{
+    size_t length = 0;
+    while (length < limit && text[length] != L'\0')
+        ++length;
+    return length;
+}
+
+template <typename Char>
+bool SameTextNoCaseOf(const Char* a, const Char* b, size_t length)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (TextLength(a, length + 1) != length || TextLength(b, length + 1) != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (!SameUnitNoCase(a[i], b[i]))
+            return false;
+    return true;
+}
+
+template <typename Char>
+ExtensionCode ClassifyPathTextOf(const Char* path, size_t length, FileAttributes attributes)
+{
+    if (attributes == AttributesUnknown || (attributes & AttributeDirectory) != 0)
+        return ExtNone;
+    // The last dot of the whole path, not looking at the very first character.
+    size_t dot = 0;
+    for (size_t i = length; i-- > 1;) {
+        if (path[i] == Char('.')) {
+            dot = i;
+            break;
+        }
+    }
+    if (dot == 0)
+        return ExtNone;
+    Char extension[ExtensionCopyLength + 1] = {};
+    const size_t tail = length - dot;
+    std::copy(path + dot, path + dot + (tail < ExtensionCopyLength ? tail : ExtensionCopyLength), extension);
+    for (int code = ExtExe; code <= ExtLast; ++code) {
+        const char* candidate = Extensions[code - 1];
+        Char wanted[ExtensionCopyLength + 1] = {};
+        const size_t candidateLength = std::strlen(candidate);
+        std::copy(candidate, candidate + candidateLength, wanted);
+        if (SameTextNoCaseOf(extension, wanted, candidateLength))
+            return static_cast<ExtensionCode>(code);
+    }
+    return ExtNone;
+}
+
 bool HasAttribute(FileAttributes attributes, FileAttributes attribute)
 {
     return attributes != AttributesUnknown && (attributes & attribute) != 0;
@@ -28,42 +102,27 @@ bool HasAttribute(FileAttributes attributes, FileAttributes attribute)
 
 bool SameTextNoCase(const char* a, const char* b, size_t length)
 {
-    if (a == nullptr || b == nullptr)
-        return false;
-    if (strnlen(a, length + 1) != length || strnlen(b, length + 1) != length)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        const int x = SignedByte(a[i]);
-        const int y = SignedByte(b[i]);
-        if (x != y && x != y - 32 && x != y + 32)
-            return false;
-    }
-    return true;
+    return SameTextNoCaseOf(a, b, length);
+}
+
+bool SameTextNoCase(const wchar_t* a, const wchar_t* b, size_t length)
+{
+    return SameTextNoCaseOf(a, b, length);
 }
 
 ExtensionCode ClassifyPathText(const char* path, size_t length, FileAttributes attributes)
 {
-    if (attributes == AttributesUnknown || (attributes & AttributeDirectory) != 0)
-        return ExtNone;
-    // The last dot of the whole path, not looking at the very first character.
-    size_t dot = 0;
-    for (size_t i = length; i-- > 1;) {
-        if (path[i] == '.') {
-            dot = i;
-            break;
-        }
-    }
-    if (dot == 0)
-        return ExtNone;
-    char extension[ExtensionCopyLength + 1] = {};
-    const size_t tail = length - dot;
-    std::memcpy(extension, path + dot, tail < ExtensionCopyLength ? tail : ExtensionCopyLength);
-    for (int code = ExtExe; code <= ExtLast; ++code) {
-        const char* candidate = Extensions[code - 1];
-        if (SameTextNoCase(extension, candidate, std::strlen(candidate)))
-            return static_cast<ExtensionCode>(code);
-    }
-    return ExtNone;
+    return ClassifyPathTextOf(path, length, attributes);
+}
+
+ExtensionCode ClassifyPathText(const wchar_t* path, size_t length, FileAttributes attributes)
+{
+    return ClassifyPathTextOf(path, length, attributes);
+}
+
+ExtensionCode ClassifyPathText(const std::wstring& path, FileAttributes attributes)
+{
+    return ClassifyPathTextOf(path.c_str(), path.size(), attributes);
 }
 
 bool IsRootThreat(ExtensionCode code, FileAttributes attributes)

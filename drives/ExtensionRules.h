@@ -5,6 +5,7 @@
 #include "framework/PlatformTypes.h"
 
 #include <cstddef>
+#include <string>
 
 // 0 = not classified; 1..27 in the order the extensions are tested.
 enum ExtensionCode {
@@ -23,10 +24,20 @@ constexpr size_t MaxPathLength = PlatformPathRoom - 1;
 // signed 8-bit values, so ASCII letters match regardless of case and an
 // underscore matches a question mark). Reads at most length + 1 bytes of each.
 bool SameTextNoCase(const char* a, const char* b, size_t length);
+// The same on wide text (UTF-16 code units as the platform lists names): two
+// ASCII units match by the byte rule above, any other unit only itself. On
+// ASCII texts both forms agree.
+bool SameTextNoCase(const wchar_t* a, const wchar_t* b, size_t length);
 
 // The extension code of a path text of `length` bytes with the given file
 // attributes (AttributesUnknown when they cannot be read).
+// The wide forms judge a name as the platform lists it, whatever its letters
+// (a name is never cut to '?' first); on ASCII names they give the same code.
+// The extension is what follows the last dot: a U+202E before it changes how
+// the name reads, not its code.
 ExtensionCode ClassifyPathText(const char* path, size_t length, FileAttributes attributes);
+ExtensionCode ClassifyPathText(const wchar_t* path, size_t length, FileAttributes attributes);
+ExtensionCode ClassifyPathText(const std::wstring& path, FileAttributes attributes);
 
 // Root directory of a drive: every ".inf", and every hidden file of any other
 // classified extension. Verdict "Risky".

@@ -15,18 +15,6 @@ struct Entry {
     DWORD attributes;
 };
 
-// The extension rules read single-byte text and only the name's extension
-// decides: a character outside ASCII stands in as '_', which no extension of
-// the table holds, so a name the ANSI code page cannot spell is judged as the
-// file system shows it.
-ExtensionCode ClassifyName(const std::wstring& name, DWORD attributes)
-{
-    std::string text;
-    for (wchar_t c : name)
-        text += c > 0 && c < 0x80 ? static_cast<char>(c) : '_';
-    return ClassifyPathText(text.c_str(), text.size(), attributes);
-}
-
 bool EndsWithLnk(const std::wstring& name)
 {
     if (name.size() <= 4)
@@ -68,7 +56,7 @@ bool InspectStickRoot(const std::wstring& root, std::vector<RootThreat>* threats
             stick.hiddenNames.push_back(entry.name);
     }
     for (const Entry& entry : entries) {
-        const ExtensionCode code = ClassifyName(entry.name, entry.attributes);
+        const ExtensionCode code = ClassifyPathText(entry.name, entry.attributes);
         if (IsRootThreat(code, entry.attributes)) {
             threats->push_back(RootThreat{entry.name, false, {}});
             continue;

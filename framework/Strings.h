@@ -13,3 +13,9 @@ std::string LoadResString(UINT id, HINSTANCE module = nullptr);
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The string resource `id` used as the format (its texts are the program's own).
 std::string FormatResString(UINT id, ...);
+
+// Conversions between the ANSI code page and wide text, for the callers that
+// still hold ANSI names. AnsiFromWide is for display only: a character the code
+// page lacks becomes '?', which names no file.
+std::wstring WideFromAnsi(const std::string& text);
+std::string AnsiFromWide(const std::wstring& text);

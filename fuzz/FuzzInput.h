@@ -53,3 +53,30 @@ inline std::string UpperAscii(std::string text)
         c = UpperAscii(c);
     return text;
 }
+
+// The bytes as 16-bit little-endian code units, as the platform's wide calls
+// hand a name over (an odd last byte is left out).
+inline std::wstring WideUnits(const std::string& bytes)
+{
+    std::wstring units;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                             static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return units;
+}
+
+inline bool IsAsciiText(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+inline std::wstring UpperAscii(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    return text;
+}

@@ -4,6 +4,7 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "framework/WideText.h"
 #include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
 #include "panels/ReportList.h"
@@ -27,8 +28,8 @@ END_MESSAGE_TABLE()
 
 void CQuarantinePanel::SetFolders(const std::string& programFolder, const std::string& desktopFolder)
 {
-    m_programFolder = programFolder;
-    m_desktopFolder = desktopFolder;
+    m_programFolder = WideFromAnsi(programFolder);
+    m_desktopFolder = WideFromAnsi(desktopFolder);
     m_foldersSet = true;
 }
 
@@ -55,10 +56,10 @@ void CQuarantinePanel::EnableButtons(bool enable)
 void CQuarantinePanel::ReloadList()
 {
     // A quarantine folder that cannot be made gives an empty list, silently.
-    char folder[QuarantinePathLength];
-    const bool haveFolder = m_foldersSet ? GetQuarantineFolder(m_programFolder.c_str(), folder)
-                                         : GetQuarantineFolder(folder);
-    m_rows = haveFolder ? ListQuarantine(folder) : std::vector<QuarantineEntry>();
+    std::wstring folder;
+    const bool haveFolder = m_foldersSet ? GetQuarantineFolder(m_programFolder, &folder)
+                                         : GetQuarantineFolder(&folder);
+    m_rows = haveFolder ? ListQuarantine(folder) : std::vector<WideQuarantineEntry>();
     ListView_SetItemCountEx(m_list, static_cast<int>(m_rows.size()), 0);
     InvalidateRect(m_list, nullptr, FALSE);
 }
@@ -75,15 +76,15 @@ void CQuarantinePanel::OnGetDisplayInfo(NMHDR* header, LRESULT*)
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
     if (!AsksRowText(item, m_rows.size()))
         return;
-    const QuarantineEntry& row = m_rows[item.iItem];
-    SetRowText(item, item.iSubItem == 0 ? row.origin : row.path);
+    const WideQuarantineEntry& row = m_rows[item.iItem];
+    SetRowText(item, AnsiFromWide(item.iSubItem == 0 ? row.origin : row.path));
 }
 
-int CQuarantinePanel::Restore(const std::string& quarantinePath) const
+int CQuarantinePanel::Restore(const std::wstring& quarantinePath) const
 {
     if (m_foldersSet)
-        return RestoreQuarantined(quarantinePath.c_str(), m_desktopFolder.empty() ? nullptr : m_desktopFolder.c_str());
-    return RestoreQuarantined(quarantinePath.c_str());
+        return RestoreQuarantined(quarantinePath, m_desktopFolder);
+    return RestoreQuarantined(quarantinePath);
 }
 
 void CQuarantinePanel::OnRestore()
@@ -99,9 +100,9 @@ void CQuarantinePanel::OnRestore()
     } else {
         // The row's own file is restored, whatever the list holds once the
         // question is answered.
-        const QuarantineEntry row = m_rows[selected];
-        if (AppMessageBox(LoadResString(IDS_ASK_RESTORE) + row.origin + "?", MB_OKCANCEL) == IDOK) {
-            if (GetFileAttributesA(row.path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const WideQuarantineEntry row = m_rows[selected];
+        if (AppMessageBox(LoadResString(IDS_ASK_RESTORE) + AnsiFromWide(row.origin) + "?", MB_OKCANCEL) == IDOK) {
+            if (GetFileAttributesW(LongPathForm(row.path).c_str()) == INVALID_FILE_ATTRIBUTES) {
                 AppMessageBox(IDS_RESTORE_ABSENT);
             } else {
                 const UINT outcome[] = {IDS_RESTORE_FAILED, IDS_RESTORE_SUCCEEDED, IDS_RESTORE_TO_DESKTOP};
@@ -128,7 +129,7 @@ void CQuarantinePanel::OnEmpty()
     m_emptying = true;
     EnableButtons(false);
     auto* job = new EmptyJob{*this, {}};
-    for (const QuarantineEntry& row : m_rows)
+    for (const WideQuarantineEntry& row : m_rows)
         job->paths.push_back(row.path);
     if (BeginWorkerThread(EmptyThreadProc, job) == 0) {
         delete job;
@@ -140,15 +141,8 @@ void CQuarantinePanel::OnEmpty()
 UINT CQuarantinePanel::EmptyThreadProc(void* param)
 {
     const std::unique_ptr<EmptyJob> job(static_cast<EmptyJob*>(param));
-    bool allDeleted = true;
     AppMessageBox(IDS_PLEASE_WAIT);
-    for (const std::string& path : job->paths) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-        // A deletion can be reported done for a file that is still there.
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            allDeleted = false;
-    }
+    const bool allDeleted = EmptyQuarantine(job->paths);
     PostMessageA(job->panel, WM_EMPTY_DONE, allDeleted, 0);
     return 0;
 }

@@ -29,7 +29,7 @@ private:
     enum : UINT { WM_EMPTY_DONE = WM_APP + 1 };
     struct EmptyJob {
         HWND panel;
-        std::vector<std::string> paths;
+        std::vector<std::wstring> paths;
     };
 
     void OnRefresh();
@@ -41,18 +41,20 @@ private:
 
     void ReloadList();
     void EnableButtons(bool enable);
-    int Restore(const std::string& quarantinePath) const;
+    int Restore(const std::wstring& quarantinePath) const;
 
     HWND m_list = nullptr;
     CImageButton m_refresh;
     CImageButton m_restore;
     CImageButton m_empty;
-    // The rows the list shows; only the UI thread touches them.
-    std::vector<QuarantineEntry> m_rows;
+    // The rows the list shows, in wide text so that every name restores and
+    // empties whatever the ANSI list can show of it; only the UI thread
+    // touches them.
+    std::vector<WideQuarantineEntry> m_rows;
     bool m_emptying = false;
     bool m_foldersSet = false;
-    std::string m_programFolder;
-    std::string m_desktopFolder;
+    std::wstring m_programFolder;
+    std::wstring m_desktopFolder;
 
     DECLARE_MESSAGE_TABLE()
 };

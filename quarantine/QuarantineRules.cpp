@@ -1,5 +1,7 @@
 #include "quarantine/QuarantineRules.h"
 
+#include "framework/WideText.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <initializer_list>
 
 namespace {
@@ -24,46 +27,75 @@ bool Fits(const char* text, size_t room)
     return strnlen(text, room) < room;
 }
 
-char LowerAscii(char c)
+bool HasText(const wchar_t* text)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    return text != nullptr && text[0] != L'\0';
+}
+
+bool Fits(const wchar_t* text, size_t room)
+{
+    for (size_t i = 0; i < room; ++i)
+        if (text[i] == L'\0')
+            return true;
+    return false;
+}
+
+bool IsPlainForm(const std::wstring& origin)
+{
+    if (origin.size() >= QuarantinePathLength)
+        return false;
+    for (wchar_t c : origin)
+        if (static_cast<unsigned long>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsControl(wchar_t c)
+{
+    return static_cast<unsigned long>(c) < 0x20 || c == 0x7F;
+}
+
+wchar_t LowerAscii(wchar_t c)
+{
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
 }
 
 // Whether a path part names a device rather than a file: the platform takes
 // the part up to its first dot, trailing spaces dropped, in any case, for a
 // device wherever it stands ("E:\\docs\\nul.txt" is NUL). The superscript
-// digits are the single bytes of the ANSI code page.
-bool IsDeviceName(const char* part, size_t length)
+// digits are those of the ANSI code page (bytes B9, B2, B3), here as the
+// characters they are.
+bool IsDeviceName(const wchar_t* part, size_t length)
 {
     size_t stem = 0;
-    while (stem < length && part[stem] != '.')
+    while (stem < length && part[stem] != L'.')
         ++stem;
-    while (stem > 0 && part[stem - 1] == ' ')
+    while (stem > 0 && part[stem - 1] == L' ')
         --stem;
-    char lower[8] = {};
-    if (stem < 3 || stem >= sizeof lower)
+    wchar_t lower[8] = {};
+    if (stem < 3 || stem >= sizeof lower / sizeof lower[0])
         return false;
     for (size_t i = 0; i < stem; ++i)
         lower[i] = LowerAscii(part[i]);
-    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
-        if (std::strcmp(lower, device) == 0)
+    for (const wchar_t* device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"})
+        if (std::wcscmp(lower, device) == 0)
             return true;
-    if (stem != 4 || (std::strncmp(lower, "com", 3) != 0 && std::strncmp(lower, "lpt", 3) != 0))
+    if (stem != 4 || (std::wcsncmp(lower, L"com", 3) != 0 && std::wcsncmp(lower, L"lpt", 3) != 0))
         return false;
-    const unsigned char digit = static_cast<unsigned char>(lower[3]);
-    return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    const wchar_t digit = lower[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
 }
 
 // A name part a restore may create: no separator, colon (a stream of another
 // file) or control character, not a device, and not "..".
-bool IsFilePart(const char* part, size_t length)
+bool IsFilePart(const wchar_t* part, size_t length)
 {
     for (size_t i = 0; i < length; ++i) {
-        const char c = part[i];
-        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        const wchar_t c = part[i];
+        if (c == L'\\' || c == L'/' || c == L':' || IsControl(c))
             return false;
     }
-    return !(length == 2 && part[0] == '.' && part[1] == '.') && !IsDeviceName(part, length);
+    return !(length == 2 && part[0] == L'.' && part[1] == L'.') && !IsDeviceName(part, length);
 }
 
 } // namespace
@@ -81,6 +113,62 @@ size_t MakeQuarantineHeader(const char* origin, unsigned char* header)
     std::memcpy(header + QuarantineSignatureLength, origin, originLength);
     std::memcpy(header + QuarantineSignatureLength + originLength, "\r\n", 2);
     return QuarantineSignatureLength + originLength + 2;
+}
+
+std::string MakeQuarantineHeader(const std::wstring& origin)
+{
+    if (origin.empty() || origin.size() >= QuarantineWidePathLength ||
+        origin.find_first_of(std::wstring(L"\r\n\0", 3)) != std::wstring::npos)
+        return std::string();
+    if (IsPlainForm(origin)) {
+        const std::string bytes(origin.begin(), origin.end());
+        unsigned char header[QuarantineHeaderMaxLength];
+        const size_t length = MakeQuarantineHeader(bytes.c_str(), header);
+        return std::string(reinterpret_cast<const char*>(header), length);
+    }
+    std::string utf8;
+    if (!Utf8FromWide(origin, &utf8))
+        return std::string();
+    std::string header(QuarantineSignature, QuarantineSignatureLength);
+    header += static_cast<char>(QuarantineUtf8Marker);
+    header += utf8;
+    header += "\r\n";
+    return header;
+}
+
+bool ParseQuarantineHeader(const unsigned char* data, size_t length, QuarantineHeader* header)
+{
+    if (header == nullptr || length <= QuarantineSignatureLength ||
+        std::memcmp(data, QuarantineSignature, QuarantineSignatureLength) != 0)
+        return false;
+    QuarantineHeader parsed;
+    if (data[QuarantineSignatureLength] != QuarantineUtf8Marker) {
+        size_t originLength = 0;
+        if (!ParseQuarantineHeader(data, length, &originLength))
+            return false;
+        const char* origin = reinterpret_cast<const char*>(data + QuarantineSignatureLength);
+        parsed.plainOrigin.assign(origin, strnlen(origin, originLength));
+        parsed.length = QuarantineSignatureLength + originLength + 2;
+        *header = parsed;
+        return true;
+    }
+    const size_t start = QuarantineSignatureLength + 1;
+    for (size_t i = start; i < length; ++i) {
+        if (data[i] == '\n' || data[i] == '\0')
+            return false;
+        if (data[i] == '\r') {
+            if (i == start || i + 1 >= length || data[i + 1] != '\n')
+                return false;
+            const std::string utf8(reinterpret_cast<const char*>(data + start), i - start);
+            if (!WideFromUtf8(utf8, &parsed.origin) || parsed.origin.size() >= QuarantineWidePathLength)
+                return false;
+            parsed.marked = true;
+            parsed.length = i + 2;
+            *header = parsed;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ParseQuarantineHeader(const unsigned char* data, size_t length, size_t* originLength)
@@ -127,68 +215,68 @@ void ShiftBytes(unsigned char* data, size_t length, unsigned char add)
         data[i] = static_cast<unsigned char>(data[i] + add);
 }
 
-bool IsRestorableOrigin(const char* origin)
+bool IsRestorableOrigin(const wchar_t* origin)
 {
-    if (origin == nullptr || !Fits(origin, QuarantinePathLength))
+    if (origin == nullptr || !Fits(origin, QuarantineWidePathLength))
         return false;
-    const char drive = static_cast<char>(origin[0] & ~0x20);
-    if (drive < 'A' || drive > 'Z' || origin[1] != ':' || origin[2] != '\\')
+    const wchar_t drive = static_cast<wchar_t>(origin[0] & ~0x20);
+    if (drive < L'A' || drive > L'Z' || origin[1] != L':' || origin[2] != L'\\')
         return false;
-    for (const char* part = origin + 3;;) {
-        const char* end = std::strchr(part, '\\');
+    for (const wchar_t* part = origin + 3;;) {
+        const wchar_t* end = std::wcschr(part, L'\\');
         if (end == nullptr)
-            end = part + std::strlen(part);
+            end = part + std::wcslen(part);
         if (!IsFilePart(part, static_cast<size_t>(end - part)))
             return false;
-        if (*end == '\0')
+        if (*end == L'\0')
             return true;
         part = end + 1;
     }
 }
 
-bool IsPlainFileName(const char* name)
+bool IsPlainFileName(const wchar_t* name)
 {
-    if (!HasText(name) || std::strcmp(name, ".") == 0)
+    if (!HasText(name) || std::wcscmp(name, L".") == 0)
         return false;
-    return IsFilePart(name, std::strlen(name));
+    return IsFilePart(name, std::wcslen(name));
 }
 
-bool GetFileNamePart(const char* path, char* name)
+bool GetFileNamePart(const wchar_t* path, wchar_t* name)
 {
     if (path == nullptr || name == nullptr)
         return false;
-    const char* lastBackslash = std::strrchr(path, '\\');
+    const wchar_t* lastBackslash = std::wcsrchr(path, L'\\');
     if (lastBackslash == nullptr || !Fits(lastBackslash + 1, QuarantinePathLength))
         return false;
-    std::strcpy(name, lastBackslash + 1);
+    std::wcscpy(name, lastBackslash + 1);
     return true;
 }
 
-bool MakeDesktopTarget(const char* desktopFolder, const char* origin, char* target)
+bool MakeDesktopTarget(const std::wstring& desktopFolder, const wchar_t* origin, std::wstring* target)
 {
-    char name[QuarantinePathLength];
-    if (!HasText(desktopFolder) || target == nullptr || !GetFileNamePart(origin, name) || !IsPlainFileName(name))
+    wchar_t name[QuarantinePathLength];
+    if (desktopFolder.empty() || target == nullptr || !GetFileNamePart(origin, name) || !IsPlainFileName(name))
         return false;
-    const size_t folderLength = std::strlen(desktopFolder);
-    const char* separator = desktopFolder[folderLength - 1] == '\\' ? "" : "\\";
-    char made[QuarantinePathLength];
-    const int length = std::snprintf(made, sizeof made, "%s%s%s", desktopFolder, separator, name);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof made)
+    std::wstring made = desktopFolder;
+    if (made.back() != L'\\')
+        made += L'\\';
+    made += name;
+    if (made.size() >= QuarantineWidePathLength || made.find(L'\0') != std::wstring::npos)
         return false;
-    std::strcpy(target, made);
+    *target = made;
     return true;
 }
 
-bool MakeQuarantinePath(const char* folder, const char* name, unsigned number, char* path)
+bool MakeQuarantinePath(const std::wstring& folder, const std::wstring& name, unsigned number, std::wstring* path)
 {
-    if (folder == nullptr || name == nullptr || path == nullptr || number == 0)
+    if (path == nullptr || number == 0)
         return false;
-    char made[QuarantinePathLength];
-    const int length = number == 1
-                           ? std::snprintf(made, sizeof made, "%s%s%s", folder, name, QuarantineExtension)
-                           : std::snprintf(made, sizeof made, "%s%s(%u)%s", folder, name, number, QuarantineExtension);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof made)
+    std::wstring made = folder + name;
+    if (number > 1)
+        made += L"(" + std::to_wstring(number) + L")";
+    made.append(QuarantineExtension, QuarantineExtension + sizeof QuarantineExtension - 1);
+    if (made.size() >= QuarantineWidePathLength)
         return false;
-    std::strcpy(path, made);
+    *path = made;
     return true;
 }

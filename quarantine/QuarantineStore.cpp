@@ -1,5 +1,8 @@
 #include "quarantine/QuarantineStore.h"
 
+#include "framework/Strings.h"
+#include "framework/WideText.h"
+
 #include <shlobj.h>
 
 #include <cstdio>
@@ -9,14 +12,14 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
+#include <cwchar>
 
 namespace {
 
-constexpr char QuarantineFolderName[] = "quarantine";
-constexpr char QuarantineExtension[] = ".tw";
-constexpr size_t QuarantineExtensionLength = sizeof QuarantineExtension - 1;
-// Begins the temporary name of a copy being written ("tw1A2B.tmp").
-constexpr char TemporaryPrefix[] = "tw";
+constexpr wchar_t QuarantineFolderName[] = L"quarantine";
+constexpr wchar_t QuarantineExtension[] = L".tw";
+constexpr size_t QuarantineExtensionLength = sizeof QuarantineExtension / sizeof(wchar_t) - 1;
 
 class FileHandle {
 public:
@@ -45,22 +48,34 @@ private:
     HANDLE m_handle;
 };
 
-HANDLE OpenExclusive(const char* path)
+// Every wide call takes its path through here.
+std::wstring Long(const std::wstring& path)
 {
-    return CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return LongPathForm(path);
 }
 
-HANDLE CreateNew(const char* path)
+HANDLE OpenExclusive(const std::wstring& path)
 {
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    return CreateFileW(Long(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                       nullptr);
+}
+
+HANDLE CreateNew(const std::wstring& path)
+{
+    return CreateFileW(Long(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
+DWORD AttributesOf(const std::wstring& path)
+{
+    return GetFileAttributesW(Long(path).c_str());
+}
+
 // Closes and deletes a target whose copy failed, so no truncated file is left.
-void Discard(FileHandle& file, const char* path)
+void Discard(FileHandle& file, const std::wstring& path)
 {
     file.Close();
-    DeleteFileA(path);
+    DeleteFileW(Long(path).c_str());
 }
 
 bool HasText(const char* text)
@@ -72,6 +87,13 @@ bool HasText(const char* text)
 bool Fits(const char* text, size_t room)
 {
     return strnlen(text, room) < room;
+}
+
+// A path the wide calls can take: not empty, no zero unit inside, within the
+// platform's limit.
+bool IsUsablePath(const std::wstring& path)
+{
+    return !path.empty() && path.size() < QuarantineWidePathLength && path.find(L'\0') == std::wstring::npos;
 }
 
 // Reads until `length` bytes or the end of the file.
@@ -131,23 +153,36 @@ std::unique_ptr<BYTE[]> NewBlock()
 }
 
 // Reads the header of an open quarantine file; on success the file stands at
-// the first content byte, `origin` holds the terminated origin and
-// `headerLength` (when given) the header's length.
-bool ReadHeader(HANDLE file, char* origin, DWORD* headerLength = nullptr)
+// the first content byte, `origin` holds the origin and `headerLength` (when
+// given) the header's length. A plain origin is ANSI text, as older versions
+// wrote it. Most headers are plain and short: only a marked one that does not
+// end within the first read is read further.
+bool ReadHeader(HANDLE file, std::wstring* origin, DWORD* headerLength = nullptr)
 {
-    BYTE header[QuarantineHeaderMaxLength];
+    std::vector<BYTE> bytes(QuarantineHeaderMaxLength);
     DWORD got = 0;
-    size_t originLength = 0;
-    if (!ReadUpTo(file, header, sizeof header, &got) || !ParseQuarantineHeader(header, got, &originLength))
+    if (!ReadUpTo(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got))
         return false;
+    QuarantineHeader header;
+    bool parsed = ParseQuarantineHeader(bytes.data(), got, &header);
+    if (!parsed && got == bytes.size() && bytes[QuarantineSignatureLength] == QuarantineUtf8Marker) {
+        bytes.resize(QuarantineWideHeaderMaxLength);
+        DWORD more = 0;
+        if (!ReadUpTo(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &more))
+            return false;
+        got += more;
+        parsed = ParseQuarantineHeader(bytes.data(), got, &header);
+    }
+    if (!parsed)
+        return false;
+    const std::wstring read = header.marked ? header.origin : WideFromAnsi(header.plainOrigin);
     LARGE_INTEGER contentStart;
-    contentStart.QuadPart = static_cast<LONGLONG>(QuarantineSignatureLength + originLength + 2);
+    contentStart.QuadPart = static_cast<LONGLONG>(header.length);
     if (!SetFilePointerEx(file, contentStart, nullptr, FILE_BEGIN))
         return false;
-    std::memcpy(origin, header + QuarantineSignatureLength, originLength);
-    origin[originLength] = '\0';
+    *origin = read;
     if (headerLength != nullptr)
-        *headerLength = static_cast<DWORD>(contentStart.QuadPart);
+        *headerLength = static_cast<DWORD>(header.length);
     return true;
 }
 
@@ -157,13 +192,13 @@ bool ReadHeader(HANDLE file, char* origin, DWORD* headerLength = nullptr)
 // Workers of several panels quarantine at once, hence the lock.
 class NumberHints {
 public:
-    unsigned Next(const std::string& key)
+    unsigned Next(const std::wstring& key)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         const auto hint = m_next.find(key);
         return hint != m_next.end() ? hint->second : 2;
     }
-    void Taken(const std::string& key, unsigned number)
+    void Taken(const std::wstring& key, unsigned number)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         // The plain name was free: the folder was emptied, so count afresh.
@@ -172,7 +207,7 @@ public:
 
 private:
     std::mutex m_lock;
-    std::map<std::string, unsigned> m_next;
+    std::map<std::wstring, unsigned> m_next;
 };
 
 NumberHints& TheNumberHints()
@@ -181,18 +216,20 @@ NumberHints& TheNumberHints()
     return hints;
 }
 
-std::string NumberHintKey(const char* folder, const char* name)
+// Only a hint: names that differ in other letters' case share a count or not,
+// the search finds a free name either way.
+std::wstring NumberHintKey(const std::wstring& folder, const std::wstring& name)
 {
-    std::string key = std::string(folder) + '|' + name;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    std::wstring key = folder + L'|' + name;
+    for (wchar_t& c : key)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
     return key;
 }
 
 // The plain name is always tried first, so that an emptied quarantine starts
 // again with it; after it, the search goes on where the last one ended.
-unsigned NextNumberToTry(const char* folder, const char* name, unsigned tried)
+unsigned NextNumberToTry(const std::wstring& folder, const std::wstring& name, unsigned tried)
 {
     if (tried > 1)
         return tried + 1;
@@ -200,32 +237,42 @@ unsigned NextNumberToTry(const char* folder, const char* name, unsigned tried)
     return next > 1 ? next : 2;
 }
 
-void RememberNumberTaken(const char* folder, const char* name, unsigned number)
+void RememberNumberTaken(const std::wstring& folder, const std::wstring& name, unsigned number)
 {
     TheNumberHints().Taken(NumberHintKey(folder, name), number);
 }
 
 // A copy is written under a temporary name that the listing never takes (not
 // "*.tw") and gets its quarantine name only once it is complete on disk, so a
-// crash or Quit mid-copy leaves no entry. The platform picks a name no file
-// has, so leftovers of an earlier crash never block a later copy.
-HANDLE CreateTemporaryCopy(const char* folder, char* temporaryPath)
+// crash or Quit mid-copy leaves no entry. The name is made here as
+// GetTempFileNameW makes it (a 16-bit number from the tick count, the next one
+// while a name is taken), because that call takes no folder longer than
+// MAX_PATH - 14 and the store's folder may be longer. Only-if-new creation
+// skips every name a file has, so leftovers of an earlier crash never block a
+// later copy.
+HANDLE CreateTemporaryCopy(const std::wstring& folder, std::wstring* temporaryPath)
 {
-    char made[MAX_PATH];
-    if (GetTempFileNameA(folder, TemporaryPrefix, 0, made) == 0)
-        return INVALID_HANDLE_VALUE;
-    if (!Fits(made, QuarantinePathLength)) {
-        DeleteFileA(made);
-        return INVALID_HANDLE_VALUE;
+    const unsigned start = GetTickCount() & 0xFFFF;
+    for (unsigned step = 0; step <= 0xFFFF; ++step) {
+        const unsigned number = (start + step) & 0xFFFF;
+        if (number == 0)
+            continue;
+        wchar_t name[16];
+        // The temporary name of a copy being written: "tw1A2B.tmp".
+        std::swprintf(name, sizeof name / sizeof name[0], L"tw%04X.tmp", number);
+        const std::wstring path = folder + name;
+        if (!IsUsablePath(path))
+            return INVALID_HANDLE_VALUE;
+        const HANDLE file = CreateNew(path);
+        if (file != INVALID_HANDLE_VALUE) {
+            *temporaryPath = path;
+            return file;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return INVALID_HANDLE_VALUE;
     }
-    const HANDLE file = CreateFileA(made, GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileA(made);
-        return INVALID_HANDLE_VALUE;
-    }
-    std::strcpy(temporaryPath, made);
-    return file;
+    return INVALID_HANDLE_VALUE;
 }
 
 bool IsNameTaken(DWORD error)
@@ -236,22 +283,23 @@ bool IsNameTaken(DWORD error)
 // Renames the finished copy to `exactPath` when given, else to the first free
 // name of `folder` and `name`. A rename never replaces a file, so two
 // quarantines of the same name at once each take a name of their own.
-bool GiveQuarantineName(const char* temporaryPath, const char* exactPath, const char* folder, const char* name,
-                        char* quarantinePath)
+bool GiveQuarantineName(const std::wstring& temporaryPath, const std::wstring* exactPath, const std::wstring& folder,
+                        const std::wstring& name, std::wstring* quarantinePath)
 {
+    const std::wstring from = Long(temporaryPath);
     if (exactPath != nullptr) {
-        if (!Fits(exactPath, QuarantinePathLength) || !MoveFileExA(temporaryPath, exactPath, 0))
+        if (!IsUsablePath(*exactPath) || !MoveFileExW(from.c_str(), Long(*exactPath).c_str(), 0))
             return false;
-        std::strcpy(quarantinePath, exactPath);
+        *quarantinePath = *exactPath;
         return true;
     }
     for (unsigned number = 1; number <= QuarantineNumberLimit; number = NextNumberToTry(folder, name, number)) {
-        char candidate[QuarantinePathLength];
-        if (!MakeQuarantinePath(folder, name, number, candidate))
+        std::wstring candidate;
+        if (!MakeQuarantinePath(folder, name, number, &candidate))
             return false;
-        if (MoveFileExA(temporaryPath, candidate, 0)) {
+        if (MoveFileExW(from.c_str(), Long(candidate).c_str(), 0)) {
             RememberNumberTaken(folder, name, number);
-            std::strcpy(quarantinePath, candidate);
+            *quarantinePath = candidate;
             return true;
         }
         if (!IsNameTaken(GetLastError()))
@@ -260,22 +308,22 @@ bool GiveQuarantineName(const char* temporaryPath, const char* exactPath, const 
     return false;
 }
 
-// The folder part of `path` with its trailing backslash, "." without one.
-std::string FolderOf(const char* path)
+// The folder part of `path` with its trailing backslash, ".\" without one.
+std::wstring FolderOf(const std::wstring& path)
 {
-    const char* lastBackslash = std::strrchr(path, '\\');
-    return lastBackslash != nullptr ? std::string(path, lastBackslash + 1) : std::string(".");
+    const size_t lastBackslash = path.rfind(L'\\');
+    return lastBackslash != std::wstring::npos ? path.substr(0, lastBackslash + 1) : std::wstring(L".\\");
 }
 
 // Writes the quarantine copy of `plainPath` (see GiveQuarantineName for its
 // name), flushed to disk and closed; `writtenPath` (when given) gets its path.
-ScrambleResult QuarantineCopy(const char* plainPath, const char* exactPath, const char* folder, const char* name,
-                              const QuarantineCalls& calls, char* writtenPath = nullptr)
+ScrambleResult QuarantineCopy(const std::wstring& plainPath, const std::wstring* exactPath, const std::wstring& folder,
+                              const std::wstring& name, const QuarantineCalls& calls,
+                              std::wstring* writtenPath = nullptr)
 {
     // An origin that the header cannot hold could not be restored.
-    BYTE header[QuarantineHeaderMaxLength];
-    const size_t headerLength = MakeQuarantineHeader(plainPath, header);
-    if (headerLength == 0)
+    const std::string header = MakeQuarantineHeader(plainPath);
+    if (header.empty())
         return ScramblePlainFailed;
     const std::unique_ptr<BYTE[]> buffer = NewBlock();
     if (!buffer)
@@ -283,13 +331,14 @@ ScrambleResult QuarantineCopy(const char* plainPath, const char* exactPath, cons
     FileHandle plain(OpenExclusive(plainPath));
     if (!plain.Valid())
         return ScramblePlainFailed;
-    const std::string copyFolder = exactPath != nullptr ? FolderOf(exactPath) : std::string(folder);
-    char temporaryPath[QuarantinePathLength];
-    FileHandle quarantine(CreateTemporaryCopy(copyFolder.c_str(), temporaryPath));
+    const std::wstring copyFolder = exactPath != nullptr ? FolderOf(*exactPath) : folder;
+    std::wstring temporaryPath;
+    FileHandle quarantine(CreateTemporaryCopy(copyFolder, &temporaryPath));
     if (!quarantine.Valid())
         return ScrambleQuarantineFailed;
 
-    if (!calls.writeFile(quarantine.Get(), header, static_cast<DWORD>(headerLength))) {
+    if (!calls.writeFile(quarantine.Get(), reinterpret_cast<const BYTE*>(header.data()),
+                         static_cast<DWORD>(header.size()))) {
         Discard(quarantine, temporaryPath);
         return ScrambleQuarantineFailed;
     }
@@ -305,22 +354,22 @@ ScrambleResult QuarantineCopy(const char* plainPath, const char* exactPath, cons
         return ScrambleQuarantineFailed;
     }
     if (!calls.closeFile(quarantine.Release())) {
-        DeleteFileA(temporaryPath);
+        DeleteFileW(Long(temporaryPath).c_str());
         return ScrambleQuarantineFailed;
     }
-    char quarantinePath[QuarantinePathLength];
-    if (!GiveQuarantineName(temporaryPath, exactPath, folder, name, quarantinePath)) {
-        DeleteFileA(temporaryPath);
+    std::wstring quarantinePath;
+    if (!GiveQuarantineName(temporaryPath, exactPath, folder, name, &quarantinePath)) {
+        DeleteFileW(Long(temporaryPath).c_str());
         return ScrambleQuarantineFailed;
     }
     if (writtenPath != nullptr)
-        std::strcpy(writtenPath, quarantinePath);
+        *writtenPath = quarantinePath;
     return ScrambleWritten;
 }
 
-ScrambleResult RestoreCopy(const char* plainPath, const char* quarantinePath)
+ScrambleResult RestoreCopy(const std::wstring& plainPath, const std::wstring& quarantinePath)
 {
-    if (!Fits(plainPath, QuarantinePathLength))
+    if (!IsUsablePath(plainPath))
         return ScramblePlainFailed;
     const std::unique_ptr<BYTE[]> buffer = NewBlock();
     if (!buffer)
@@ -328,15 +377,18 @@ ScrambleResult RestoreCopy(const char* plainPath, const char* quarantinePath)
     FileHandle quarantine(OpenExclusive(quarantinePath));
     if (!quarantine.Valid())
         return ScrambleQuarantineFailed;
-    char origin[QuarantinePathLength];
+    std::wstring origin;
     DWORD headerLength = 0;
-    if (!ReadHeader(quarantine.Get(), origin, &headerLength))
+    if (!ReadHeader(quarantine.Get(), &origin, &headerLength))
         return ScrambleNoSignature;
     FileHandle plain(CreateNew(plainPath));
     if (!plain.Valid())
         return ScramblePlainFailed;
+    // A long marked header may pass the first block: then read whole blocks.
+    const DWORD firstLength = headerLength < ScrambleBlockLength ? ScrambleBlockLength - headerLength
+                                                                 : ScrambleBlockLength;
     switch (CopyShifted(quarantine.Get(), plain.Get(), static_cast<BYTE>(0x100 - ScrambleShift), buffer.get(),
-                        WriteAll, ScrambleBlockLength - headerLength)) {
+                        WriteAll, firstLength)) {
     case CopyFault::None:
         return ScrambleWritten;
     case CopyFault::Read:
@@ -349,34 +401,123 @@ ScrambleResult RestoreCopy(const char* plainPath, const char* quarantinePath)
     return ScramblePlainFailed;
 }
 
-bool IsFolder(const char* path)
+bool IsFolder(const std::wstring& path)
 {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool EndsWithNoCase(const char* text, const char* ending)
+bool EndsWithNoCase(const std::wstring& text, const wchar_t* ending)
 {
-    const size_t length = std::strlen(text);
-    const size_t endingLength = std::strlen(ending);
-    return length >= endingLength && lstrcmpiA(text + length - endingLength, ending) == 0;
+    const size_t endingLength = std::wcslen(ending);
+    return text.size() >= endingLength && lstrcmpiW(text.c_str() + text.size() - endingLength, ending) == 0;
+}
+
+std::wstring FileNamePart(const std::wstring& path)
+{
+    const size_t lastBackslash = path.rfind(L'\\');
+    return lastBackslash == std::wstring::npos ? std::wstring() : path.substr(lastBackslash + 1);
+}
+
+// ANSI text to wide; a null text stays empty.
+std::wstring Wide(const char* text)
+{
+    return text == nullptr ? std::wstring() : WideFromAnsi(text);
+}
+
+// Wide text to ANSI into a buffer of `room` bytes: false, with `out`
+// untouched, when it does not fit.
+bool CopyAnsi(const std::wstring& text, char* out, size_t room)
+{
+    const std::string ansi = AnsiFromWide(text);
+    if (ansi.size() >= room)
+        return false;
+    std::memcpy(out, ansi.c_str(), ansi.size() + 1);
+    return true;
 }
 
 } // namespace
+
+ScrambleResult ScrambleFile(const std::wstring& plainPath, const std::wstring& quarantinePath,
+                            ScrambleDirection direction)
+{
+    if (plainPath.empty() || quarantinePath.empty())
+        return ScrambleMissingPath;
+    if (direction == ScrambleDirection::Quarantining)
+        return QuarantineCopy(plainPath, &quarantinePath, std::wstring(), std::wstring(), QuarantineCalls());
+    return RestoreCopy(plainPath, quarantinePath);
+}
 
 ScrambleResult ScrambleFile(const char* plainPath, const char* quarantinePath, ScrambleDirection direction)
 {
     if (!HasText(plainPath) || !HasText(quarantinePath))
         return ScrambleMissingPath;
-    if (direction == ScrambleDirection::Quarantining)
-        return QuarantineCopy(plainPath, quarantinePath, nullptr, nullptr, QuarantineCalls());
-    return RestoreCopy(plainPath, quarantinePath);
+    return ScrambleFile(Wide(plainPath), Wide(quarantinePath), direction);
 }
 
+bool IsFileGone(const std::wstring& path)
+{
+    if (AttributesOf(path) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool DeleteFileForGood(const std::wstring& path)
+{
+    if (!IsUsablePath(path))
+        return false;
+    const std::wstring longPath = Long(path);
+    SetFileAttributesW(longPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(longPath.c_str());
+    // A deletion can be reported done for a file that is still there.
+    return IsFileGone(path);
+}
+
+bool QuarantineFile(const std::wstring& path)
+{
+    std::wstring programFolder;
+    return GetProgramFolder(&programFolder) && QuarantineFile(path, programFolder);
+}
+
+bool QuarantineFile(const std::wstring& path, const std::wstring& programFolder)
+{
+    return QuarantineFile(path, programFolder, QuarantineCalls());
+}
+
+bool QuarantineFile(const std::wstring& path, const std::wstring& programFolder, const QuarantineCalls& calls)
+{
+    if (!IsUsablePath(path))
+        return false;
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    std::wstring folder;
+    const std::wstring name = FileNamePart(path);
+    if (name.empty() || name.size() >= QuarantinePathLength || !GetQuarantineFolder(programFolder, &folder))
+        return false;
+    std::wstring copy;
+    if (QuarantineCopy(path, nullptr, folder, name, calls, &copy) != ScrambleWritten)
+        return false;
+    const std::wstring longPath = Long(path);
+    SetFileAttributesW(longPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const bool reported = calls.deleteFile(longPath.c_str()) != FALSE;
+    // A deletion can report success for a file it could not remove, so look.
+    // A file still there keeps no copy, or every retry would add one; a file
+    // whose absence cannot be confirmed (pending deletion, its drive gone)
+    // keeps its copy but is not reported deleted.
+    if (AttributesOf(path) != INVALID_FILE_ATTRIBUTES) {
+        DeleteFileW(Long(copy).c_str());
+        return false;
+    }
+    return reported && IsFileGone(path);
+}
+
+// The ANSI forms take only the paths the ANSI calls took: a caller that lists
+// with them could not confirm afterwards that a longer one is gone.
 bool QuarantineFile(const char* path)
 {
-    char programFolder[ProgramFolderLength];
-    return GetProgramFolder(programFolder) && QuarantineFile(path, programFolder);
+    return HasText(path) && Fits(path, QuarantinePathLength) && QuarantineFile(Wide(path));
 }
 
 bool QuarantineFile(const char* path, const char* programFolder)
@@ -386,62 +527,80 @@ bool QuarantineFile(const char* path, const char* programFolder)
 
 bool QuarantineFile(const char* path, const char* programFolder, const QuarantineCalls& calls)
 {
-    if (!HasText(path) || !Fits(path, QuarantinePathLength))
+    if (!HasText(path) || !Fits(path, QuarantinePathLength) || !HasText(programFolder))
         return false;
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return false;
-    char folder[QuarantinePathLength];
-    char name[QuarantinePathLength];
-    if (!GetQuarantineFolder(programFolder, folder) || !GetFileNamePart(path, name))
-        return false;
-    char copy[QuarantinePathLength];
-    if (QuarantineCopy(path, nullptr, folder, name, calls, copy) != ScrambleWritten)
-        return false;
-    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    const bool reported = calls.deleteFile(path) != FALSE;
-    // A deletion can report success for a file it could not remove, so look.
-    // A file still there keeps no copy, or every retry would add one; a file
-    // that can no longer be seen (gone, or pending deletion) keeps its copy.
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
-        DeleteFileA(copy);
-        return false;
-    }
-    return reported;
+    return QuarantineFile(Wide(path), Wide(programFolder), calls);
 }
 
-int RestoreQuarantined(const char* quarantinePath)
+int RestoreQuarantined(const std::wstring& quarantinePath)
 {
-    char desktop[MAX_PATH];
-    const bool haveDesktop = SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE) != FALSE;
-    return RestoreQuarantined(quarantinePath, haveDesktop ? desktop : nullptr);
+    wchar_t desktop[MAX_PATH];
+    const bool haveDesktop = SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE) != FALSE;
+    return RestoreQuarantined(quarantinePath, haveDesktop ? std::wstring(desktop) : std::wstring());
 }
 
-int RestoreQuarantined(const char* quarantinePath, const char* desktopFolder)
+int RestoreQuarantined(const std::wstring& quarantinePath, const std::wstring& desktopFolder)
 {
-    if (!HasText(quarantinePath))
+    if (quarantinePath.empty())
         return 0;
-    char origin[QuarantinePathLength];
-    if (!ReadQuarantineOrigin(quarantinePath, origin))
+    std::wstring origin;
+    if (!ReadQuarantineOrigin(quarantinePath, &origin))
         return 0;
-    if (IsRestorableOrigin(origin) &&
+    if (IsRestorableOrigin(origin.c_str()) &&
         ScrambleFile(origin, quarantinePath, ScrambleDirection::Restoring) == ScrambleWritten)
         return 1;
-    char target[QuarantinePathLength];
-    if (!MakeDesktopTarget(desktopFolder, origin, target))
+    std::wstring target;
+    if (!MakeDesktopTarget(desktopFolder, origin.c_str(), &target))
         return 0;
     return ScrambleFile(target, quarantinePath, ScrambleDirection::Restoring) == ScrambleWritten ? 2 : 0;
 }
 
-bool ReadQuarantineOrigin(const char* quarantinePath, char* origin)
+int RestoreQuarantined(const char* quarantinePath)
 {
-    if (!HasText(quarantinePath) || origin == nullptr)
+    return HasText(quarantinePath) ? RestoreQuarantined(Wide(quarantinePath)) : 0;
+}
+
+int RestoreQuarantined(const char* quarantinePath, const char* desktopFolder)
+{
+    return HasText(quarantinePath) ? RestoreQuarantined(Wide(quarantinePath), Wide(desktopFolder)) : 0;
+}
+
+bool ReadQuarantineOrigin(const std::wstring& quarantinePath, std::wstring* origin)
+{
+    if (quarantinePath.empty() || origin == nullptr)
         return false;
     FileHandle file(OpenExclusive(quarantinePath));
-    char read[QuarantinePathLength];
-    if (!file.Valid() || !ReadHeader(file.Get(), read))
+    std::wstring read;
+    if (!file.Valid() || !ReadHeader(file.Get(), &read))
         return false;
-    std::strcpy(origin, read);
+    *origin = read;
+    return true;
+}
+
+bool ReadQuarantineOrigin(const char* quarantinePath, char* origin)
+{
+    std::wstring read;
+    return HasText(quarantinePath) && origin != nullptr && ReadQuarantineOrigin(Wide(quarantinePath), &read) &&
+           CopyAnsi(read, origin, QuarantinePathLength);
+}
+
+bool GetQuarantineFolder(std::wstring* folder)
+{
+    std::wstring programFolder;
+    return folder != nullptr && GetProgramFolder(&programFolder) && GetQuarantineFolder(programFolder, folder);
+}
+
+bool GetQuarantineFolder(const std::wstring& programFolder, std::wstring* folder)
+{
+    if (programFolder.empty() || folder == nullptr)
+        return false;
+    const std::wstring path = programFolder + QuarantineFolderName + L"\\";
+    if (!IsUsablePath(path))
+        return false;
+    // Another thread may create it between the look and the creation.
+    if (!IsFolder(path) && !CreateDirectoryW(Long(path).c_str(), nullptr) && !IsFolder(path))
+        return false;
+    *folder = path;
     return true;
 }
 
@@ -455,14 +614,31 @@ bool GetQuarantineFolder(const char* programFolder, char* folder)
 {
     if (!HasText(programFolder) || folder == nullptr)
         return false;
-    char path[QuarantinePathLength];
-    const int length = std::snprintf(path, sizeof path, "%s%s\\", programFolder, QuarantineFolderName);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof path)
+    // The ANSI folder must fit the caller's buffer before anything is made.
+    const std::string path = std::string(programFolder) + "quarantine\\";
+    if (path.size() >= QuarantinePathLength)
         return false;
-    // Another thread may create it between the look and the creation.
-    if (!IsFolder(path) && !CreateDirectoryA(path, nullptr) && !IsFolder(path))
+    std::wstring made;
+    if (!GetQuarantineFolder(Wide(programFolder), &made))
         return false;
-    std::strcpy(folder, path);
+    std::strcpy(folder, path.c_str());
+    return true;
+}
+
+bool GetProgramFolder(std::wstring* folder)
+{
+    if (folder == nullptr)
+        return false;
+    std::vector<wchar_t> path(QuarantineWidePathLength);
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    // A full buffer means the path was cut.
+    if (length == 0 || length >= path.size())
+        return false;
+    const std::wstring full = OrdinaryPathForm(std::wstring(path.data(), length));
+    const size_t lastBackslash = full.rfind(L'\\');
+    if (lastBackslash == std::wstring::npos)
+        return false;
+    *folder = full.substr(0, lastBackslash + 1);
     return true;
 }
 
@@ -483,27 +659,45 @@ bool GetProgramFolder(char* folder)
     return true;
 }
 
+std::vector<WideQuarantineEntry> ListQuarantine(const std::wstring& folder)
+{
+    std::vector<WideQuarantineEntry> entries;
+    if (folder.empty())
+        return entries;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(Long(folder + L"*" + QuarantineExtension).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const std::wstring name = data.cFileName;
+        // The pattern can also match by a file's short name.
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !EndsWithNoCase(name, QuarantineExtension) ||
+            name.size() <= QuarantineExtensionLength)
+            continue;
+        const std::wstring path = folder + name;
+        std::wstring origin;
+        if (ReadQuarantineOrigin(path, &origin))
+            entries.push_back({origin, path});
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return entries;
+}
+
 std::vector<QuarantineEntry> ListQuarantine(const char* folder)
 {
     std::vector<QuarantineEntry> entries;
     if (!HasText(folder))
         return entries;
-    const std::string root = folder;
-    WIN32_FIND_DATAA data;
-    const HANDLE find = FindFirstFileA((root + "*" + QuarantineExtension).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return entries;
-    do {
-        // The pattern can also match by a file's short name.
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-            !EndsWithNoCase(data.cFileName, QuarantineExtension) ||
-            std::strlen(data.cFileName) <= QuarantineExtensionLength)
-            continue;
-        const std::string path = root + data.cFileName;
-        char origin[QuarantinePathLength];
-        if (ReadQuarantineOrigin(path.c_str(), origin))
-            entries.push_back({origin, path});
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    for (const WideQuarantineEntry& entry : ListQuarantine(Wide(folder)))
+        entries.push_back({AnsiFromWide(entry.origin), AnsiFromWide(entry.path)});
     return entries;
+}
+
+bool EmptyQuarantine(const std::vector<std::wstring>& paths)
+{
+    bool allGone = true;
+    for (const std::wstring& path : paths)
+        if (!DeleteFileForGood(path))
+            allGone = false;
+    return allGone;
 }

@@ -38,11 +38,19 @@ enum ScrambleResult {
 
 enum class ScrambleDirection { Quarantining, Restoring };
 
+// Every path below may be of any length the platform allows: paths of
+// OrdinaryPathLimit characters and more go through their "\\?\" form inside,
+// and are given and returned in their ordinary form. The ANSI forms (text of
+// the ANSI code page) are thin wrappers for the callers that still list files
+// with ANSI calls; a name they cannot spell reaches them as '?' and names no file.
+
 // One copy between a plain file and a quarantine file. Neither target is ever
 // replaced: both are created only if new. Quarantining opens the plain file
 // without sharing, writes `plainPath` as the origin into a file of a
 // temporary name (never listed), and gives it the quarantine name only once it
 // is flushed to disk and closed; only then is the copy reported written.
+ScrambleResult ScrambleFile(const std::wstring& plainPath, const std::wstring& quarantinePath,
+                            ScrambleDirection direction);
 ScrambleResult ScrambleFile(const char* plainPath, const char* quarantinePath, ScrambleDirection direction);
 
 // Writes all `length` bytes to `file`; false on any error.
@@ -57,19 +65,32 @@ struct QuarantineCalls {
     // Flushes and closes the written quarantine file.
     std::function<BOOL(HANDLE)> flushFile = FlushFileBuffers;
     std::function<BOOL(HANDLE)> closeFile = CloseHandle;
-    // Deletes the source once its copy is on disk.
-    std::function<BOOL(const char*)> deleteFile = DeleteFileA;
+    // Deletes the source once its copy is on disk (the path in its long form).
+    std::function<BOOL(const wchar_t*)> deleteFile = DeleteFileW;
 };
+
+// True only when a wide attribute read of `path` fails because the file or
+// its folder is not there (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND): any
+// other failure (a drive that is gone, a file pending deletion, no access)
+// says nothing about whether the file was removed.
+bool IsFileGone(const std::wstring& path);
+// Sets the attributes of `path` to normal and deletes it; true only when
+// IsFileGone then says so.
+bool DeleteFileForGood(const std::wstring& path);
 
 // Moves `path` into the quarantine: writes the copy under a temporary name
 // that is never listed, flushes it to disk, renames it to the first free name
 // of "<name>.tw", "<name>(2).tw", "<name>(3).tw", ... and only then deletes
-// the file. True when the file is gone and its copy kept.
-// A file of which no copy was written stays; a file that is still there after
-// the deletion (refused, or reported done but not done) stays and its copy is
-// removed again, so retries leave no copies behind. The second form works in
-// `programFolder` (with trailing backslash) instead of the running program's
-// folder.
+// the file. True when the file is gone (IsFileGone) and its copy kept. A file
+// of which no copy was written stays; a file that is still there after the
+// deletion (refused, or reported done but not done) stays and its copy is
+// removed again, so retries leave no copies behind; a file whose absence
+// cannot be confirmed keeps its copy and reports false. The second form works
+// in `programFolder` (with trailing backslash) instead of the running
+// program's folder.
+bool QuarantineFile(const std::wstring& path);
+bool QuarantineFile(const std::wstring& path, const std::wstring& programFolder);
+bool QuarantineFile(const std::wstring& path, const std::wstring& programFolder, const QuarantineCalls& calls);
 bool QuarantineFile(const char* path);
 bool QuarantineFile(const char* path, const char* programFolder);
 bool QuarantineFile(const char* path, const char* programFolder, const QuarantineCalls& calls);
@@ -79,26 +100,36 @@ bool QuarantineFile(const char* path, const char* programFolder, const Quarantin
 // 2 (desktop) or 0 (neither). Never replaces a file; the quarantine file stays
 // as it is. A stored origin is not trusted: only one that IsRestorableOrigin
 // accepts is written to, and the desktop only under a name that
-// IsPlainFileName accepts. The second form uses `desktopFolder` (null: no
-// desktop).
+// IsPlainFileName accepts. The second form uses `desktopFolder` (empty or
+// null: no desktop).
+int RestoreQuarantined(const std::wstring& quarantinePath);
+int RestoreQuarantined(const std::wstring& quarantinePath, const std::wstring& desktopFolder);
 int RestoreQuarantined(const char* quarantinePath);
 int RestoreQuarantined(const char* quarantinePath, const char* desktopFolder);
 
-// Copies the stored origin into `origin` (QuarantinePathLength bytes). False,
-// with `origin` untouched, unless the file begins with the signature, an origin
-// that fits the buffer and CR LF.
+// The stored origin, in either form of header. False, with `origin`
+// untouched, unless the file begins with a header ParseQuarantineHeader
+// accepts. The ANSI form writes QuarantinePathLength bytes at most.
+bool ReadQuarantineOrigin(const std::wstring& quarantinePath, std::wstring* origin);
 bool ReadQuarantineOrigin(const char* quarantinePath, char* origin);
 
-// The program folder followed by "quarantine\" in `folder`
-// (QuarantinePathLength bytes), creating the folder when it is missing. The
-// second form takes the program folder (with trailing backslash).
+// The program folder followed by "quarantine\" in `folder`, creating the
+// folder when it is missing. The second form takes the program folder (with
+// trailing backslash). The ANSI forms write QuarantinePathLength bytes at most.
+bool GetQuarantineFolder(std::wstring* folder);
+bool GetQuarantineFolder(const std::wstring& programFolder, std::wstring* folder);
 bool GetQuarantineFolder(char* folder);
 bool GetQuarantineFolder(const char* programFolder, char* folder);
 
 // The folder of the running executable with a trailing backslash, in `folder`
-// (ProgramFolderLength bytes).
+// (the ANSI form: ProgramFolderLength bytes).
+bool GetProgramFolder(std::wstring* folder);
 bool GetProgramFolder(char* folder);
 
+struct WideQuarantineEntry {
+    std::wstring origin;
+    std::wstring path;
+};
 struct QuarantineEntry {
     std::string origin;
     std::string path;
@@ -106,4 +137,9 @@ struct QuarantineEntry {
 
 // The entries of the quarantine folder `folder` (with trailing backslash): its
 // "*.tw" files whose origin can be read, in the order the file system lists them.
+std::vector<WideQuarantineEntry> ListQuarantine(const std::wstring& folder);
 std::vector<QuarantineEntry> ListQuarantine(const char* folder);
+
+// Deletes the quarantine files `paths`; true when every one is gone
+// (DeleteFileForGood).
+bool EmptyQuarantine(const std::vector<std::wstring>& paths);

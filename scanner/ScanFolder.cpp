@@ -3,6 +3,10 @@
 #include "drives/DriveWalk.h"
 #include "drives/RootInspection.h"
 #include "drives/ThreatRules.h"
+#include "framework/Strings.h"
+#include "framework/WideText.h"
+
+#include <windows.h>
 
 #include <atomic>
 #include <vector>
@@ -11,28 +15,38 @@ namespace {
 
 // Whether the entries of `root` can be listed: an empty drive lists nothing,
 // which is no error.
-bool CanList(const std::string& root)
+bool CanList(const std::wstring& root)
 {
-    std::string pattern;
-    if (!MakeSearchPattern(root, &pattern))
-        return false;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(LongPathForm(root + L"*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND;
     FindClose(find);
     return true;
 }
 
+ScanFolderResult WalkDeep(const std::wstring& root,
+                          const std::function<void(const std::wstring& path, Verdict verdict)>& onThreat)
+{
+    // The walk is the drive scan's, in ANSI text: only a root it can spell.
+    const std::string ansiRoot = AnsiFromWide(root);
+    std::string pattern;
+    if (WideFromAnsi(ansiRoot) != root || !MakeSearchPattern(ansiRoot, &pattern))
+        return ScanFolderResult::Unreadable;
+    const std::atomic<bool> running{true};
+    WalkDrive(ansiRoot, running, [&](const std::string& path) { onThreat(WideFromAnsi(path), Verdict::Suspicious); });
+    return ScanFolderResult::Scanned;
+}
+
 } // namespace
 
-ScanFolderResult ScanFolder(const std::string& root, bool deep,
-                            const std::function<void(const std::string& path, Verdict verdict)>& onThreat)
+ScanFolderResult ScanFolder(const std::wstring& root, bool deep,
+                            const std::function<void(const std::wstring& path, Verdict verdict)>& onThreat)
 {
     // Asked without the trailing backslash but for a drive's root: a file
     // named with one reads as missing, not as a file.
-    const std::string named = root.size() > 3 ? root.substr(0, root.size() - 1) : root;
-    const DWORD attributes = GetFileAttributesA(named.c_str());
+    const std::wstring named = root.size() > 3 ? root.substr(0, root.size() - 1) : root;
+    const DWORD attributes = GetFileAttributesW(LongPathForm(named).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
@@ -44,26 +58,13 @@ ScanFolderResult ScanFolder(const std::string& root, bool deep,
         return ScanFolderResult::NotAFolder;
     if (!CanList(root))
         return ScanFolderResult::Unreadable;
-    if (deep) {
-        const std::atomic<bool> running{true};
-        WalkDrive(root, running, [&](const std::string& path) { onThreat(path, Verdict::Suspicious); });
-        return ScanFolderResult::Scanned;
-    }
+    if (deep)
+        return WalkDeep(root, onThreat);
     // The shield's inspection of a drive's root folder, shortcuts included.
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, root.c_str(), -1, nullptr, 0);
-    std::wstring wideRoot(wideLength > 0 ? static_cast<size_t>(wideLength) : 1, L'\0');
-    if (wideLength <= 0 || MultiByteToWideChar(CP_ACP, 0, root.c_str(), -1, &wideRoot[0], wideLength) <= 0)
-        return ScanFolderResult::Unreadable;
-    wideRoot.resize(static_cast<size_t>(wideLength - 1));
     std::vector<RootThreat> threats;
-    if (!InspectStickRoot(wideRoot, &threats))
+    if (!InspectStickRoot(root, &threats))
         return ScanFolderResult::Unreadable;
-    for (const RootThreat& threat : threats) {
-        const int length = WideCharToMultiByte(CP_ACP, 0, threat.name.c_str(), -1, nullptr, 0, nullptr, nullptr);
-        std::string name(length > 0 ? static_cast<size_t>(length) : 1, '\0');
-        WideCharToMultiByte(CP_ACP, 0, threat.name.c_str(), -1, &name[0], length, nullptr, nullptr);
-        name.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
-        onThreat(root + name, Verdict::Risky);
-    }
+    for (const RootThreat& threat : threats)
+        onThreat(root + threat.name, Verdict::Risky);
     return ScanFolderResult::Scanned;
 }

@@ -1,46 +1,29 @@
 #include "scanner/ScanReport.h"
 
+#include "framework/WideText.h"
+
 #include <cstdio>
 
 namespace {
 
-// The UTF-8 form of ANSI text; false when the code page cannot convert it.
-bool AnsiToUtf8(const std::string& text, UINT codePage, std::string* utf8)
+bool IsSurrogate(wchar_t c)
 {
-    if (text.empty()) {
-        utf8->clear();
-        return true;
-    }
-    const int inLength = static_cast<int>(text.size());
-    const int wideLength = MultiByteToWideChar(codePage, 0, text.data(), inLength, nullptr, 0);
-    if (wideLength <= 0)
-        return false;
-    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    if (MultiByteToWideChar(codePage, 0, text.data(), inLength, &wide[0], wideLength) != wideLength)
-        return false;
-    const int outLength = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (outLength <= 0)
-        return false;
-    std::string out(static_cast<size_t>(outLength), '\0');
-    if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &out[0], outLength, nullptr, nullptr) != outLength)
-        return false;
-    *utf8 = std::move(out);
-    return true;
+    return c >= 0xD800 && c < 0xE000;
 }
 
-std::string Latin1ToUtf8(const std::string& text)
+std::string Utf8(const std::wstring& text)
 {
-    std::string out;
-    for (char c : text) {
-        const unsigned char value = static_cast<unsigned char>(c);
-        if (value < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (value >> 6));
-            out += static_cast<char>(0x80 | (value & 0x3F));
-        }
-    }
-    return out;
+    std::string utf8;
+    // Every unit of this platform's 16-bit text encodes.
+    Utf8FromWide(text, &utf8);
+    return utf8;
+}
+
+void AppendJsonUnit(unsigned value, std::string* out)
+{
+    char escape[7];
+    std::snprintf(escape, sizeof escape, "\\u%04x", value);
+    *out += escape;
 }
 
 const char* VerdictWord(Verdict verdict)
@@ -67,7 +50,7 @@ std::string FormatFindingLines(const std::vector<Finding>& findings, const Repor
 {
     std::string out;
     for (const Finding& finding : findings) {
-        out += finding.path;
+        out += Utf8(finding.path);
         out += '\t';
         out += finding.verdict == Verdict::Risky ? texts.risky : texts.suspicious;
         if (finding.action != FindingAction::Reported) {
@@ -79,54 +62,53 @@ std::string FormatFindingLines(const std::vector<Finding>& findings, const Repor
     return out;
 }
 
-std::string JsonString(const std::string& text, UINT codePage)
+std::string JsonString(const std::wstring& text)
 {
-    // Converted first: in a double-byte code page a second byte may equal a
-    // backslash or a quote, and must not be escaped on its own.
-    std::string utf8;
-    if (!AnsiToUtf8(text, codePage, &utf8))
-        utf8 = Latin1ToUtf8(text);
     std::string out = "\"";
-    for (char c : utf8) {
-        const unsigned char value = static_cast<unsigned char>(c);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        const bool pair = i + 1 < text.size() && c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 &&
+                          text[i + 1] < 0xE000;
+        if (pair) {
+            out += Utf8(text.substr(i, 2));
+            ++i;
+            continue;
+        }
         switch (c) {
-        case '"':
+        case L'"':
             out += "\\\"";
             break;
-        case '\\':
+        case L'\\':
             out += "\\\\";
             break;
-        case '\b':
+        case L'\b':
             out += "\\b";
             break;
-        case '\f':
+        case L'\f':
             out += "\\f";
             break;
-        case '\n':
+        case L'\n':
             out += "\\n";
             break;
-        case '\r':
+        case L'\r':
             out += "\\r";
             break;
-        case '\t':
+        case L'\t':
             out += "\\t";
             break;
         default:
-            if (value < 0x20) {
-                char escape[7];
-                std::snprintf(escape, sizeof escape, "\\u%04x", value);
-                out += escape;
-            } else {
-                out += c;
-            }
+            if (c < 0x20 || IsSurrogate(c))
+                AppendJsonUnit(static_cast<unsigned>(c), &out);
+            else
+                out += Utf8(std::wstring(1, c));
         }
     }
     out += '"';
     return out;
 }
 
-std::string FormatFindingsJson(bool deep, const std::vector<std::string>& roots,
-                               const std::vector<Finding>& findings, UINT codePage)
+std::string FormatFindingsJson(bool deep, const std::vector<std::wstring>& roots,
+                               const std::vector<Finding>& findings)
 {
     std::string out = "{\r\n  \"rule\": ";
     out += deep ? "\"deep\"" : "\"root\"";
@@ -134,12 +116,12 @@ std::string FormatFindingsJson(bool deep, const std::vector<std::string>& roots,
     for (size_t i = 0; i < roots.size(); ++i) {
         if (i > 0)
             out += ", ";
-        out += JsonString(roots[i], codePage);
+        out += JsonString(roots[i]);
     }
     out += "],\r\n  \"threats\": " + std::to_string(findings.size()) + ",\r\n  \"findings\": [";
     for (size_t i = 0; i < findings.size(); ++i) {
         out += i > 0 ? ",\r\n    " : "\r\n    ";
-        out += "{\"path\": " + JsonString(findings[i].path, codePage) + ", \"verdict\": \"" +
+        out += "{\"path\": " + JsonString(findings[i].path) + ", \"verdict\": \"" +
                VerdictWord(findings[i].verdict) + "\", \"action\": \"" + ActionWord(findings[i].action) + "\"}";
     }
     out += findings.empty() ? "]\r\n}\r\n" : "\r\n  ]\r\n}\r\n";

@@ -2,8 +2,6 @@
 // Pure functions of the findings, so the formats are tested without a scan.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
 
@@ -11,12 +9,12 @@ enum class Verdict { Risky, Suspicious };
 enum class FindingAction { Reported, Quarantined, QuarantineFailed };
 
 struct Finding {
-    std::string path; // ANSI text, as the file system listed it
+    std::wstring path; // as the file system listed it
     Verdict verdict;
     FindingAction action;
 };
 
-// The words of the line format, from the string table in the program.
+// The words of the line format, from the string table in the program, in UTF-8.
 struct ReportTexts {
     std::string risky;
     std::string suspicious;
@@ -24,18 +22,20 @@ struct ReportTexts {
     std::string quarantineFailed;
 };
 
-// "<path>\t<verdict>\r\n" per finding; a finding that was acted on gets a
-// third column, "\t<outcome>".
+// "<path>\t<verdict>\r\n" per finding, in UTF-8; a finding that was acted
+// on gets a third column, "\t<outcome>". A lone surrogate in a name (which
+// the platform allows) is written as its own three bytes, as the quarantine
+// stores it.
 std::string FormatFindingLines(const std::vector<Finding>& findings, const ReportTexts& texts);
 
-// `text` (ANSI text of `codePage`) as a quoted JSON string in UTF-8: quotes,
-// backslashes and control characters escaped. Should the code page be unknown,
-// bytes of 0x80 and above are taken as Latin-1.
-std::string JsonString(const std::string& text, UINT codePage);
+// `text` as a quoted JSON string in UTF-8: quotes, backslashes and control
+// characters escaped, and a lone surrogate as its \u escape, so the document
+// stays valid UTF-8 and still names the file exactly.
+std::string JsonString(const std::wstring& text);
 
 // The JSON document of one run: the rule ("root" or "deep"), the folders
 // scanned, the number of threats and the findings with their verdict
 // ("risky", "suspicious") and action ("reported", "quarantined",
 // "quarantine failed").
-std::string FormatFindingsJson(bool deep, const std::vector<std::string>& roots,
-                               const std::vector<Finding>& findings, UINT codePage);
+std::string FormatFindingsJson(bool deep, const std::vector<std::wstring>& roots,
+                               const std::vector<Finding>& findings);

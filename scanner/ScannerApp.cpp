@@ -2,11 +2,14 @@
 #include "drives/DriveDiscovery.h"
 #include "drives/DrivesRes.h"
 #include "framework/Strings.h"
+#include "framework/WideText.h"
 #include "quarantine/QuarantineStore.h"
 #include "scanner/ScanArguments.h"
 #include "scanner/ScanFolder.h"
 #include "scanner/ScanReport.h"
 #include "scanner/ScannerRes.h"
+
+#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
@@ -31,40 +34,74 @@ void Write(DWORD stream, const std::string& text)
     }
 }
 
-void Complain(UINT id, const std::string& argument)
+std::string Utf8(const std::wstring& text)
 {
-    Write(STD_ERROR_HANDLE, FormatResString(id, argument.c_str()));
+    std::string utf8;
+    Utf8FromWide(text, &utf8);
+    return utf8;
+}
+
+// Every name the program prints is UTF-8, the texts of its string table too.
+std::string Utf8FromAnsi(const std::string& text)
+{
+    return Utf8(WideFromAnsi(text));
+}
+
+// The texts of the string table are ASCII: with the argument in UTF-8, so is the line.
+void Complain(UINT id, const std::wstring& argument)
+{
+    Write(STD_ERROR_HANDLE, FormatResString(id, Utf8(argument).c_str()));
+}
+
+// The command line as the user typed it, every argument in UTF-8 (the ANSI
+// argv turns what the code page lacks into '?').
+std::vector<std::string> Utf8Arguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
 }
 
 // The full path of a target, so that a quarantined file's origin can be put
-// back; false when it does not fit the file system's ANSI calls.
-bool FullRoot(const std::string& root, std::string* full)
+// back; false when the file system cannot make one.
+bool FullRoot(const std::wstring& root, std::wstring* full)
 {
-    char buffer[MAX_PATH];
-    const DWORD length = GetFullPathNameA(root.c_str(), sizeof buffer, buffer, nullptr);
-    if (length == 0 || length >= sizeof buffer)
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetFullPathNameW(root.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0 || length >= buffer.size())
         return false;
-    *full = std::string(buffer, length);
-    if (full->back() != '\\')
-        *full += '\\';
+    *full = OrdinaryPathForm(std::wstring(buffer.data(), length));
+    if (full->back() != L'\\')
+        *full += L'\\';
     return true;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     // Shortcuts in a root are read through the shell's link object.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> arguments = Utf8Arguments();
     ScanOptions options;
     std::string offending;
+    const auto wide = [](const std::string& utf8) {
+        std::wstring text;
+        WideFromUtf8(utf8, &text);
+        return text;
+    };
     switch (ParseScanArguments(arguments, &options, &offending)) {
     case ArgumentError::UnknownOption:
-        Complain(IDS_PLUGSCAN_UNKNOWN_OPTION, offending);
+        Complain(IDS_PLUGSCAN_UNKNOWN_OPTION, wide(offending));
         return ExitError;
     case ArgumentError::EmptyTarget:
-        Complain(IDS_PLUGSCAN_EMPTY_TARGET, offending);
+        Complain(IDS_PLUGSCAN_EMPTY_TARGET, wide(offending));
         return ExitError;
     case ArgumentError::None:
         break;
@@ -75,14 +112,16 @@ int main(int argc, char** argv)
     }
 
     bool failed = false;
-    std::vector<std::string> roots;
+    std::vector<std::wstring> roots;
     if (options.roots.empty()) {
-        roots = UsbDriveRoots();
+        for (const std::string& root : UsbDriveRoots())
+            roots.push_back(WideFromAnsi(root));
         if (roots.empty())
-            Complain(IDS_PLUGSCAN_NO_USB_DRIVE, std::string());
+            Complain(IDS_PLUGSCAN_NO_USB_DRIVE, std::wstring());
     }
-    for (const std::string& root : options.roots) {
-        std::string full;
+    for (const std::string& utf8Root : options.roots) {
+        const std::wstring root = wide(utf8Root);
+        std::wstring full;
         if (FullRoot(root, &full)) {
             roots.push_back(full);
         } else {
@@ -92,10 +131,10 @@ int main(int argc, char** argv)
     }
 
     std::vector<Finding> findings;
-    std::vector<std::string> scanned;
-    for (const std::string& root : roots) {
+    std::vector<std::wstring> scanned;
+    for (const std::wstring& root : roots) {
         const size_t first = findings.size();
-        const ScanFolderResult result = ScanFolder(root, options.deep, [&](const std::string& path, Verdict verdict) {
+        const ScanFolderResult result = ScanFolder(root, options.deep, [&](const std::wstring& path, Verdict verdict) {
             findings.push_back(Finding{path, verdict, FindingAction::Reported});
         });
         if (result != ScanFolderResult::Scanned) {
@@ -111,7 +150,7 @@ int main(int argc, char** argv)
         if (!options.quarantine)
             continue;
         for (size_t i = first; i < findings.size(); ++i) {
-            if (QuarantineFile(findings[i].path.c_str())) {
+            if (QuarantineFile(findings[i].path)) {
                 findings[i].action = FindingAction::Quarantined;
             } else {
                 findings[i].action = FindingAction::QuarantineFailed;
@@ -122,10 +161,12 @@ int main(int argc, char** argv)
     }
 
     if (options.json) {
-        Write(STD_OUTPUT_HANDLE, FormatFindingsJson(options.deep, scanned, findings, GetACP()));
+        Write(STD_OUTPUT_HANDLE, FormatFindingsJson(options.deep, scanned, findings));
     } else {
-        const ReportTexts texts{LoadResString(IDS_VERDICT_RISKY), LoadResString(IDS_VERDICT_SUSPICIOUS),
-                                LoadResString(IDS_PLUGSCAN_QUARANTINED), LoadResString(IDS_PLUGSCAN_STATE_FAILED)};
+        const ReportTexts texts{Utf8FromAnsi(LoadResString(IDS_VERDICT_RISKY)),
+                                Utf8FromAnsi(LoadResString(IDS_VERDICT_SUSPICIOUS)),
+                                Utf8FromAnsi(LoadResString(IDS_PLUGSCAN_QUARANTINED)),
+                                Utf8FromAnsi(LoadResString(IDS_PLUGSCAN_STATE_FAILED))};
         Write(STD_OUTPUT_HANDLE, FormatFindingLines(findings, texts));
     }
     if (failed)

@@ -6,9 +6,23 @@
 
 #include <cctype>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
+
+bool IsAscii(const char* text)
+{
+    for (; *text != '\0'; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    return true;
+}
+
+std::wstring Widened(const char* ascii)
+{
+    return std::wstring(ascii, ascii + std::strlen(ascii));
+}
 
 TEST(SameTextNoCase, ComparesWholeTextsByTheByteRule)
 {
@@ -36,9 +50,13 @@ TEST(SameTextNoCase, ComparesWholeTextsByTheByteRule)
         {"\xFF", "\xDF", 1, true},
         {"\xFF", "\x7F", 1, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(c.expected, SameTextNoCase(c.a, c.b, c.length))
             << '"' << c.a << "\" vs \"" << c.b << "\" length " << c.length;
+        if (IsAscii(c.a) && IsAscii(c.b)) {
+            EXPECT_EQ(c.expected, SameTextNoCase(Widened(c.a).c_str(), Widened(c.b).c_str(), c.length)) << c.a;
+        }
+    }
 }
 
 TEST(SameTextNoCase, NullTextNeverMatches)
@@ -101,8 +119,65 @@ TEST(ClassifyPathText, TextAndAttributeRules)
         {"E:\\\xE9t\xE9.exe", Normal, ExtExe},
         {"E:\\\xE9t\xE9.\xE5xe", Normal, ExtNone},
     };
+    for (const auto& c : cases) {
+        const size_t length = std::strlen(c.path);
+        EXPECT_EQ(c.expected, ClassifyPathText(c.path, length, c.attributes)) << c.path;
+        // The wide form judges an ASCII name exactly as the byte form does.
+        if (IsAscii(c.path)) {
+            EXPECT_EQ(c.expected, ClassifyPathText(Widened(c.path), c.attributes)) << c.path;
+        }
+    }
+}
+
+TEST(ClassifyPathText, WideNamesAsTheStickListsThem)
+{
+    const struct {
+        const wchar_t* path;
+        FileAttributes attributes;
+        int expected;
+    } cases[] = {
+        // The override makes it read "photoexe.jpg"; what runs is an .exe.
+        {L"E:\\photo\u202egpj.exe", Hidden, ExtExe},
+        {L"E:\\photo\u202eexe.jpg", Hidden, ExtNone},
+        {L"E:\\x\u4e00.exe", Hidden, ExtExe},
+        {L"E:\\\u041f\u0430\u043f\u043a\u0430\\run.bat", Normal, ExtBat},
+        {L"E:\\\u3164\\run.BAT", Normal, ExtBat},
+        {L"E:\\a\u00a0b.vbs", Normal, ExtVbs},
+        {L"E:\\\u2800.cmd", Normal, ExtCmd},
+        {L"E:\\\U0001F600.js", Normal, ExtJs},
+        {L"E:\\setup.exe\u00a0", Normal, ExtNone},   // a trailing no-break space is not the extension
+        {L"E:\\setup.\u0435xe", Normal, ExtNone},    // Cyrillic e
+        {L"E:\\setup.\u0085xe", Normal, ExtNone},    // 'e' + 32: not a letter case of 'e'
+        {L"E:\\setup.\uff45xe", Normal, ExtNone},    // fullwidth e
+        {L"E:\\\u00e9t\u00e9.EXE", Normal, ExtExe},
+        {L"E:\\x\u4e00.exe", Folder, ExtNone},
+    };
     for (const auto& c : cases)
-        EXPECT_EQ(c.expected, ClassifyPathText(c.path, std::strlen(c.path), c.attributes)) << c.path;
+        EXPECT_EQ(c.expected, ClassifyPathText(c.path, std::wcslen(c.path), c.attributes)) << c.path;
+}
+
+TEST(SameTextNoCase, WideTextMatchesAsciiOnlyByTheByteRule)
+{
+    const struct {
+        const wchar_t* a;
+        const wchar_t* b;
+        size_t length;
+        bool expected;
+    } cases[] = {
+        {L".EXE", L".exe", 4, true},
+        {L".exe", L".exe", 3, false},
+        {L"", L"", 0, true},
+        {L"_", L"?", 1, true},
+        {L"a", L"!", 1, false},
+        {L"e", L"\u0085", 1, false},
+        {L"\u00c4", L"\u00e4", 1, false}, // only ASCII letters differ by case
+        {L"\u4e00", L"\u4e00", 1, true},
+        {L"\u4e00x", L"\u4e00X", 2, true},
+        {L"\U0001F600", L"\U0001F600", std::wcslen(L"\U0001F600"), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, SameTextNoCase(c.a, c.b, c.length)) << c.a << " vs " << c.b << " length " << c.length;
+    EXPECT_FALSE(SameTextNoCase(static_cast<const wchar_t*>(nullptr), L"", 0));
 }
 
 TEST(ThreatRules, RootRule)

@@ -1,5 +1,6 @@
 #include "quarantine/QuarantineStore.h"
 
+#include "framework/Strings.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -206,13 +207,8 @@ TEST_F(QuarantineStoreTest, FileWithoutCopyStaysAndReportsFalse)
                                  nullptr);
              return t.usb + "autorun.inf";
          }},
-        {"quarantine path does not fit", [&](QuarantineStoreTest& t, HANDLE*) {
-             // Folder and name fit on their own, together with ".tw" they do not.
-             const std::string name = std::string(250 - t.quarantine.size(), 'n') + ".inf";
-             WriteTestFile(t.usb + name, content);
-             return t.usb + name;
-         }},
-        {"origin does not fit the header", [&](QuarantineStoreTest& t, HANDLE*) {
+        // Only the ANSI form has a limit: its callers hold 256-byte buffers.
+        {"origin does not fit the ANSI buffer", [&](QuarantineStoreTest& t, HANDLE*) {
              const std::string folder = t.usb + std::string(200, 'd') + "\\";
              CreateDirectoryA(folder.c_str(), nullptr);
              const std::string path = folder + std::string(256 - folder.size(), 'n');
@@ -278,10 +274,10 @@ TEST_F(QuarantineStoreTest, CopyIsCompleteFlushedAndClosedBeforeTheSourceIsDelet
         order.push_back("close");
         return CloseHandle(file);
     };
-    calls.deleteFile = [&](const char* path) {
+    calls.deleteFile = [&](const wchar_t* path) {
         // The copy reads back whole only once it is closed: it is opened without sharing.
-        order.push_back("delete " + std::string(path) + " beside " + Content(quarantine + "autorun.inf.tw"));
-        return DeleteFileA(path);
+        order.push_back("delete " + AnsiFromWide(path) + " beside " + Content(quarantine + "autorun.inf.tw"));
+        return DeleteFileW(path);
     };
 
     EXPECT_TRUE(QuarantineFile(source.c_str(), program.c_str(), calls));
@@ -352,17 +348,17 @@ TEST_F(QuarantineStoreTest, FileThatStaysLeavesNoCopyHoweverOftenItIsTried)
              };
          }},
         {"another program opens the file once it is copied", [](QuarantineCalls* calls, HANDLE* held, DWORD* error) {
-             calls->deleteFile = [held, error](const char* path) {
+             calls->deleteFile = [held, error](const wchar_t* path) {
                  if (*held == INVALID_HANDLE_VALUE)
-                     *held = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-                 const BOOL deleted = DeleteFileA(path);
+                     *held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+                 const BOOL deleted = DeleteFileW(path);
                  *error = GetLastError();
                  return deleted;
              };
          }},
         // As Wine's deletion does for a file the file system keeps (immutable).
         {"the deletion reports success and leaves the file", [](QuarantineCalls* calls, HANDLE*, DWORD*) {
-             calls->deleteFile = [](const char*) { return TRUE; };
+             calls->deleteFile = [](const wchar_t*) { return TRUE; };
          }},
     };
     const std::string source = usb + "autorun.inf";
@@ -631,7 +627,7 @@ TEST(GetProgramFolder, FolderOfTheRunningProgram)
     ASSERT_FALSE(path.empty());
     EXPECT_EQ('\\', path.back()) << path;
     EXPECT_TRUE(Exists(path + "quarantine_tests.exe")) << path;
-    EXPECT_FALSE(GetProgramFolder(nullptr));
+    EXPECT_FALSE(GetProgramFolder(static_cast<char*>(nullptr)));
 }
 
 } // namespace

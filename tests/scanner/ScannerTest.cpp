@@ -1,5 +1,7 @@
 // The real Plugscan.exe on folders made here: its rules, its output, the
 // quarantine and its exit codes.
+#include "framework/Strings.h"
+#include "framework/WideText.h"
 #include "support/Programs.h"
 #include "support/TempFolder.h"
 
@@ -184,6 +186,43 @@ TEST_F(ScannerTest, QuarantineMovesEachFindingBesideTheScanner)
     const RunResult again = Run("/quarantine \"" + m_drive + "\"");
     EXPECT_EQ(0u, again.exitCode) << again.out << again.err;
     EXPECT_EQ("", again.out);
+}
+
+// Hidden programs whose names the ANSI code page cannot spell: listed in
+// UTF-8 as they are, and quarantined.
+TEST_F(ScannerTest, NamesOfAnyScriptAreListedInUtf8AndQuarantined)
+{
+    const std::wstring drive = WideFromAnsi(m_drive);
+    const std::wstring names[] = {L"x\u4e00.exe", L"photo\u202egpj.exe", L"\u3164.bat", L"\U0001F600.scr"};
+    std::vector<std::string> expected;
+    for (const std::wstring& name : names) {
+        const HANDLE file = CreateFileW((drive + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_HIDDEN, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        CloseHandle(file);
+        std::string utf8;
+        ASSERT_TRUE(Utf8FromWide(drive + name, &utf8));
+        expected.push_back(utf8 + "\tRisky");
+    }
+    std::sort(expected.begin(), expected.end());
+    const RunResult listed = Run("\"" + m_drive + "\"");
+    EXPECT_EQ(1u, listed.exitCode) << listed.err;
+    EXPECT_EQ(expected, SortedLines(listed.out));
+
+    const RunResult json = Run("/json \"" + m_drive + "\"");
+    std::string photo;
+    ASSERT_TRUE(Utf8FromWide(names[1], &photo));
+    EXPECT_NE(std::string::npos, json.out.find(photo + "\", \"verdict\": \"risky\"")) << json.out;
+
+    const RunResult moved = Run("/quarantine \"" + m_drive + "\"");
+    EXPECT_EQ(1u, moved.exitCode) << moved.err;
+    EXPECT_EQ("", moved.err);
+    for (const std::wstring& name : names) {
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((drive + name).c_str())) << name;
+        const std::wstring copy = WideFromAnsi(m_program) + L"quarantine\\" + name + L".tw";
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(copy.c_str())) << name;
+        DeleteFileW(copy.c_str());
+    }
 }
 
 TEST_F(ScannerTest, ErrorsExitTwoWithAMessage)
