@@ -217,8 +217,17 @@ void CProcessPanel::DeleteSelectedProcess()
             AppMessageBox(IDS_PLEASE_WAIT);
             const std::string file = ReachablePath(row.path);
             SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (QuarantineFile(file.c_str()))
-                outcome = IDS_STATE_DELETED;
+            // The system may hold an ended program's file for a moment after
+            // its process has signalled its end: a few tries before it fails.
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                if (QuarantineFile(file.c_str())) {
+                    outcome = IDS_STATE_DELETED;
+                    break;
+                }
+                if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+                    break;
+                Sleep(100);
+            }
         }
     }
     AppMessageBox(outcome);
