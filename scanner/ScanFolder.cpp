@@ -1,7 +1,7 @@
 #include "scanner/ScanFolder.h"
 
 #include "drives/DriveWalk.h"
-#include "drives/RootInspection.h"
+#include "drives/RootJudgement.h"
 #include "drives/ThreatRules.h"
 #include "framework/Strings.h"
 #include "framework/WideText.h"
@@ -62,7 +62,7 @@ ScanFolderResult ScanFolder(const std::wstring& root, bool deep,
         return WalkDeep(root, onThreat);
     // The shield's inspection of a drive's root folder, shortcuts included.
     std::vector<RootThreat> threats;
-    if (!InspectStickRoot(root, &threats))
+    if (!JudgeStickRoot(root, &threats))
         return ScanFolderResult::Unreadable;
     for (const RootThreat& threat : threats)
         onThreat(root + threat.name, Verdict::Risky);

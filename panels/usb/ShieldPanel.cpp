@@ -1,7 +1,7 @@
 #include "panels/usb/ShieldPanel.h"
 
 #include "drives/DrivesRes.h"
-#include "drives/RootInspection.h"
+#include "drives/RootJudgement.h"
 #include "drives/Shortcuts.h"
 #include "drives/ThreatRules.h"
 #include "framework/MessageBox.h"
@@ -182,7 +182,7 @@ void CShieldPanel::InspectRoots(const std::vector<std::string>& roots)
     ComScope com;
     for (const std::string& root : roots) {
         std::vector<RootThreat> threats;
-        if (!InspectStickRoot(Wide(root), &threats))
+        if (!JudgeStickRoot(Wide(root), &threats))
             continue;
         for (const RootThreat& threat : threats) {
             const std::string path = root + Narrow(threat.name);

@@ -1,6 +1,6 @@
 // Shortcut files made by the shell's own link object, read back as the rule
 // needs them, and a stick's root judged with them in it.
-#include "drives/RootInspection.h"
+#include "drives/RootJudgement.h"
 #include "drives/ShortcutFile.h"
 #include "support/TempFolder.h"
 
@@ -121,7 +121,7 @@ TEST(ReadShortcutFacts, WhatTheShortcutStartsOrWhyItCannotBeTold)
 
 // A stick's root with the worm's shortcuts beside ordinary ones: the threats
 // are the worm's, and the hidden folder is what recovery would show again.
-TEST(InspectStickRoot, WormShortcutsFailClosedOrdinaryOnesStay)
+TEST(JudgeStickRoot, WormShortcutsFailClosedOrdinaryOnesStay)
 {
     ComScope com;
     TempFolder folder;
@@ -144,7 +144,7 @@ TEST(InspectStickRoot, WormShortcutsFailClosedOrdinaryOnesStay)
     ASSERT_TRUE(CreateDirectoryW((root + L"Folder.lnk").c_str(), nullptr));
 
     std::vector<RootThreat> threats;
-    ASSERT_TRUE(InspectStickRoot(root, &threats));
+    ASSERT_TRUE(JudgeStickRoot(root, &threats));
     std::vector<std::wstring> names;
     for (const RootThreat& threat : threats)
         names.push_back(threat.name);
@@ -161,7 +161,7 @@ TEST(InspectStickRoot, WormShortcutsFailClosedOrdinaryOnesStay)
     }
 
     std::vector<RootThreat> none;
-    EXPECT_FALSE(InspectStickRoot(root + L"no such folder\\", &none));
+    EXPECT_FALSE(JudgeStickRoot(root + L"no such folder\\", &none));
     EXPECT_TRUE(none.empty());
 }
 

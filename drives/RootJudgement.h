@@ -1,4 +1,4 @@
-// The inspection of a stick's root, shared by the resident shield and the
+// The judgement of a stick's root, shared by the resident shield and the
 // console scanner: the root is listed once, each entry judged by the root rule
 // and each shortcut by the shortcut rule.
 #pragma once
@@ -19,4 +19,4 @@ struct RootThreat {
 // be listed. The hidden entries a shortcut stood in for never include another
 // threat of the root. Shortcuts are read through the shell: the calling thread must
 // have COM initialised.
-bool InspectStickRoot(const std::wstring& root, std::vector<RootThreat>* threats);
+bool JudgeStickRoot(const std::wstring& root, std::vector<RootThreat>* threats);

@@ -1,4 +1,4 @@
-#include "drives/RootInspection.h"
+#include "drives/RootJudgement.h"
 
 #include "drives/ExtensionRules.h"
 #include "drives/ShortcutFile.h"
@@ -40,7 +40,7 @@ bool ListRoot(const std::wstring& root, std::vector<Entry>* entries)
 
 } // namespace
 
-bool InspectStickRoot(const std::wstring& root, std::vector<RootThreat>* threats)
+bool JudgeStickRoot(const std::wstring& root, std::vector<RootThreat>* threats)
 {
     std::vector<Entry> entries;
     if (root.empty() || !ListRoot(root, &entries))
