@@ -2,6 +2,7 @@
 
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
+#include "framework/Thread.h"
 #include "shell/Settings.h"
 #include "shell/ShellRes.h"
 
@@ -10,6 +11,9 @@
 #include <wtsapi32.h>
 
 #include <cstring>
+#include <memory>
+
+const char KeyboardGuardWindowClass[] = "PlugwardenKeyboardGuard";
 
 namespace {
 
@@ -149,31 +153,193 @@ public:
         return name;
     }
 
-    bool Register(HWND window) override
+    void RegisterArrivals(HWND window) override
     {
         DEV_BROADCAST_DEVICEINTERFACE_A filter = {};
         filter.dbcc_size = sizeof filter;
         filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
         filter.dbcc_classguid = KeyboardClassGuid();
         m_arrivals = RegisterDeviceNotificationA(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    }
+
+    void UnregisterArrivals() override
+    {
+        if (m_arrivals != nullptr)
+            UnregisterDeviceNotification(m_arrivals);
+        m_arrivals = nullptr;
+    }
+
+    bool RegisterSessionEvents(HWND window) override
+    {
         m_sessionWindow = WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION) ? window : nullptr;
         return m_sessionWindow != nullptr;
     }
 
-    void Unregister() override
+    void UnregisterSessionEvents() override
     {
-        if (m_arrivals != nullptr)
-            UnregisterDeviceNotification(m_arrivals);
         if (m_sessionWindow != nullptr)
             WTSUnRegisterSessionNotification(m_sessionWindow);
-        m_arrivals = nullptr;
         m_sessionWindow = nullptr;
     }
 
 private:
-    HDEVNOTIFY m_arrivals = nullptr;
-    HWND m_sessionWindow = nullptr;
+    HDEVNOTIFY m_arrivals = nullptr; // the guard's thread's
+    HWND m_sessionWindow = nullptr;  // the UI thread's
 };
+
+// Sent to the guard's window by the UI thread.
+enum : UINT {
+    WM_GUARD_SWITCH = WM_APP + 1, // wParam: nonzero for on
+    WM_GUARD_TRUST,               // lParam: const std::string*, a name now stored as trusted
+};
+
+// Read again at each arrival, an administrator may have edited the list;
+// `known` is the list last read, kept when none is stored now.
+std::vector<std::string> StoredOrKnown(std::vector<std::string>* known)
+{
+    std::vector<std::string> stored;
+    if (ReadKeyboardList(&stored))
+        *known = stored;
+    return *known;
+}
+
+// Filled by the guard's thread before it lets Start go on.
+struct GuardStart {
+    KeyboardPlatform* platform;
+    HWND notify;
+    UINT unknownMessage;
+    HANDLE ready;
+    HWND window;
+    bool enabled;
+    std::vector<std::string> trusted;
+};
+
+// The guard's thread's state; only that thread touches it.
+class GuardWindow {
+public:
+    GuardWindow(KeyboardPlatform& platform, HWND notify, UINT unknownMessage)
+        : m_platform(platform), m_notify(notify), m_unknownMessage(unknownMessage)
+    {
+    }
+    GuardWindow(const GuardWindow&) = delete;
+    GuardWindow& operator=(const GuardWindow&) = delete;
+
+    // Makes the window and registers it, then reads the settings: a keyboard
+    // that arrives meanwhile waits in the queue and is judged on the list.
+    HWND Open(bool* enabled, std::vector<std::string>* trusted);
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    void OnDeviceChange(WPARAM event, LPARAM data);
+
+    KeyboardPlatform& m_platform;
+    HWND m_notify;
+    UINT m_unknownMessage;
+    bool m_enabled = true;
+    std::vector<std::string> m_trusted;
+};
+
+bool RegisterGuardClass()
+{
+    static const bool registered = [] {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = GuardWindow::Procedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = KeyboardGuardWindowClass;
+        return RegisterClassA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return registered;
+}
+
+HWND GuardWindow::Open(bool* enabled, std::vector<std::string>* trusted)
+{
+    // Message-only: it gets the arrivals it registers for and no broadcast.
+    HWND window = CreateWindowExA(0, KeyboardGuardWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (window == nullptr)
+        return nullptr;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // Registered before the keyboards present are listed, so that none
+    // arrives unseen in between.
+    m_platform.RegisterArrivals(window);
+    std::string setting;
+    {
+        SettingsKey key;
+        // Anything but an explicit "0" keeps the guard on.
+        m_enabled = key.Get() == nullptr || !ReadSetting(key.Get(), KeyboardGuardValue, &setting) || setting != "0";
+    }
+    if (!ReadKeyboardList(&m_trusted)) {
+        m_trusted.clear();
+        for (const std::string& name : m_platform.PresentKeyboards())
+            AddKeyboard(&m_trusted, name);
+        WriteKeyboardList(m_trusted);
+    }
+    *enabled = m_enabled;
+    *trusted = m_trusted;
+    return window;
+}
+
+LRESULT CALLBACK GuardWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* guard = reinterpret_cast<GuardWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (guard == nullptr) // still being made
+        return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+    case WM_DEVICECHANGE:
+        guard->OnDeviceChange(wParam, lParam);
+        return TRUE;
+    case WM_GUARD_SWITCH:
+        guard->m_enabled = wParam != 0;
+        return 0;
+    case WM_GUARD_TRUST:
+        AddKeyboard(&guard->m_trusted, *reinterpret_cast<const std::string*>(lParam));
+        return 0;
+    case WM_CLOSE:
+        guard->m_platform.UnregisterArrivals();
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+void GuardWindow::OnDeviceChange(WPARAM event, LPARAM data)
+{
+    if (event != DBT_DEVICEARRIVAL || data == 0)
+        return;
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE)
+        return;
+    std::string name;
+    if (JudgeKeyboardArrival(m_enabled, StoredOrKnown(&m_trusted), reinterpret_cast<const unsigned char*>(header),
+                             header->dbch_size, &name) != KeyboardAction::Lock)
+        return;
+    DWORD error = 0;
+    const bool locked = m_platform.LockSession(&error);
+    auto* posted = new std::string(name);
+    if (!PostMessageA(m_notify, m_unknownMessage, locked ? 1 : 0, reinterpret_cast<LPARAM>(posted)))
+        delete posted;
+}
+
+UINT GuardThreadProc(void* param)
+{
+    auto* start = static_cast<GuardStart*>(param);
+    GuardWindow guard(*start->platform, start->notify, start->unknownMessage);
+    start->window = guard.Open(&start->enabled, &start->trusted);
+    const bool opened = start->window != nullptr;
+    // `start` belongs to Start, which goes on now.
+    SetEvent(start->ready);
+    if (!opened)
+        return 0;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    return 0;
+}
 
 } // namespace
 
@@ -190,38 +356,48 @@ CKeyboardGuard::~CKeyboardGuard()
     Stop();
 }
 
-void CKeyboardGuard::Start(HWND window, UINT askMessage)
+void CKeyboardGuard::Start(HWND window, UINT unknownMessage)
 {
     m_window = window;
-    m_askMessage = askMessage;
-    // Registered before the keyboards present are listed, so that none
-    // arrives unseen in between.
-    m_sessionEvents = m_platform.Register(window);
-    std::string setting;
-    {
-        SettingsKey key;
-        // Anything but an explicit "0" keeps the guard on.
-        m_enabled = key.Get() == nullptr || !ReadSetting(key.Get(), KeyboardGuardValue, &setting) || setting != "0";
-    }
-    if (!ReadKeyboardList(&m_trusted)) {
-        m_trusted.clear();
-        for (const std::string& name : m_platform.PresentKeyboards())
-            AddKeyboard(&m_trusted, name);
-        WriteKeyboardList(m_trusted);
-    }
+    m_unknownMessage = unknownMessage;
+    m_sessionEvents = m_platform.RegisterSessionEvents(window);
+    if (!RegisterGuardClass())
+        return;
+    GuardStart start = {&m_platform, window, unknownMessage, CreateEventA(nullptr, TRUE, FALSE, nullptr), nullptr,
+                        true, {}};
+    if (start.ready == nullptr)
+        return;
+    // The thread does nothing that waits for this one before it is ready.
+    if (BeginWorkerThread(GuardThreadProc, &start, THREAD_PRIORITY_ABOVE_NORMAL) != 0)
+        WaitForSingleObject(start.ready, INFINITE);
+    CloseHandle(start.ready);
+    m_guardWindow = start.window;
+    m_enabled = start.enabled;
+    m_trusted = start.trusted;
 }
 
 void CKeyboardGuard::Stop()
 {
     if (m_window == nullptr)
         return;
-    m_platform.Unregister();
+    // Sent: once it returns, the guard's thread has unregistered, posts
+    // nothing more and ends.
+    if (m_guardWindow != nullptr)
+        SendMessageA(m_guardWindow, WM_CLOSE, 0, 0);
+    m_guardWindow = nullptr;
+    m_platform.UnregisterSessionEvents();
+    MSG msg;
+    while (PeekMessageA(&msg, m_window, m_unknownMessage, m_unknownMessage, PM_REMOVE))
+        delete reinterpret_cast<std::string*>(msg.lParam);
     m_window = nullptr;
 }
 
 void CKeyboardGuard::SetEnabled(bool on)
 {
     m_enabled = on;
+    // Sent, so that an arrival after this is judged with the new switch.
+    if (m_guardWindow != nullptr)
+        SendMessageA(m_guardWindow, WM_GUARD_SWITCH, on ? 1 : 0, 0);
     SettingsKey key;
     if (key.Get() != nullptr)
         WriteSetting(key.Get(), KeyboardGuardValue, on ? "1" : "0");
@@ -229,38 +405,23 @@ void CKeyboardGuard::SetEnabled(bool on)
 
 std::vector<std::string> CKeyboardGuard::TrustedKeyboards()
 {
-    // Read again each time: an administrator may have edited the list.
-    std::vector<std::string> stored;
-    if (ReadKeyboardList(&stored))
-        m_trusted = stored;
-    return m_trusted;
+    return StoredOrKnown(&m_trusted);
 }
 
-KeyboardAction CKeyboardGuard::OnDeviceChange(WPARAM event, LPARAM data)
+void CKeyboardGuard::OnUnknownKeyboard(WPARAM locked, LPARAM name)
 {
-    if (event != DBT_DEVICEARRIVAL || data == 0)
-        return KeyboardAction::NotKeyboard;
-    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
-    if (header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE)
-        return KeyboardAction::NotKeyboard;
-    std::string name;
-    const KeyboardAction action = JudgeKeyboardArrival(m_enabled, TrustedKeyboards(),
-                                                       reinterpret_cast<const unsigned char*>(header),
-                                                       header->dbch_size, &name);
-    if (action != KeyboardAction::Lock)
-        return action;
-    DWORD error = 0;
-    const bool locked = m_platform.LockSession(&error);
+    const std::unique_ptr<std::string> keyboard(reinterpret_cast<std::string*>(name));
+    if (keyboard == nullptr)
+        return;
     for (const Pending& pending : m_pending)
-        if (SameInterfaceName(pending.name, name))
-            return action;
+        if (SameInterfaceName(pending.name, *keyboard))
+            return;
     // Without session events the unlock is never seen: the question then
     // waits on the desktop behind the lock screen.
-    const bool due = !locked || !m_sessionEvents;
-    m_pending.push_back({name, locked, due});
-    if (due && m_window != nullptr)
-        PostMessageA(m_window, m_askMessage, 0, 0);
-    return action;
+    const bool due = locked == 0 || !m_sessionEvents;
+    m_pending.push_back({*keyboard, locked != 0, due});
+    if (due)
+        AskPending();
 }
 
 void CKeyboardGuard::OnSessionChange(WPARAM event)
@@ -308,6 +469,9 @@ void CKeyboardGuard::Ask(const Pending& keyboard)
     }
     // The list as stored now: another question may have added to it meanwhile.
     std::vector<std::string> trusted = TrustedKeyboards();
-    if (AddKeyboard(&trusted, keyboard.name) && WriteKeyboardList(trusted))
+    if (AddKeyboard(&trusted, keyboard.name) && WriteKeyboardList(trusted)) {
         m_trusted = trusted;
+        if (m_guardWindow != nullptr)
+            SendMessageA(m_guardWindow, WM_GUARD_TRUST, 0, reinterpret_cast<LPARAM>(&keyboard.name));
+    }
 }

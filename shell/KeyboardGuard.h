@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
-// What the guard needs of the system; tests put in their own.
+// The class of the guard's own window, a message-only window of the guard's
+// thread that the system sends keyboard arrivals to.
+extern const char KeyboardGuardWindowClass[];
+
+// What the guard needs of the system; tests put in their own. The guard's
+// thread registers and unregisters arrivals, lists the keyboards present and
+// locks; the UI thread does the rest.
 class KeyboardPlatform {
 public:
     virtual ~KeyboardPlatform() = default;
@@ -22,15 +28,23 @@ public:
     virtual std::vector<std::string> PresentKeyboards() = 0;
     // The device's friendly name, else its description; empty when neither is known.
     virtual std::string FriendlyName(const std::string& interfaceName) = 0;
-    // Has keyboard arrivals and session changes sent to `window`; false when
-    // session changes will not arrive.
-    virtual bool Register(HWND window) = 0;
-    virtual void Unregister() = 0;
+    // Has keyboard arrivals sent to `window`.
+    virtual void RegisterArrivals(HWND window) = 0;
+    virtual void UnregisterArrivals() = 0;
+    // Has session changes sent to `window`; false when they will not arrive.
+    virtual bool RegisterSessionEvents(HWND window) = 0;
+    virtual void UnregisterSessionEvents() = 0;
 };
 
 // The running system's.
 KeyboardPlatform& SystemKeyboardPlatform();
 
+// Arrivals are judged and locked on a thread of the guard's own, so that
+// nothing the UI thread does (the shield inspecting a large stick) delays the
+// lock. That thread keeps its own copy of the switch and of the trusted list
+// and posts every unknown keyboard to the main window; the questions, the
+// switch and the stored list's changes stay on the UI thread, which sends
+// the guard's thread what it changed.
 class CKeyboardGuard {
 public:
     explicit CKeyboardGuard(KeyboardPlatform& platform = SystemKeyboardPlatform());
@@ -38,25 +52,29 @@ public:
     CKeyboardGuard(const CKeyboardGuard&) = delete;
     CKeyboardGuard& operator=(const CKeyboardGuard&) = delete;
 
-    // Reads the settings (the first start, with no list stored yet, trusts
-    // every keyboard present) and registers `window`. `askMessage` is posted
-    // to `window` when a question is due; the window then calls AskPending.
-    void Start(HWND window, UINT askMessage);
+    // Registers `window` for session changes and starts the guard's thread,
+    // which registers for keyboard arrivals and reads the settings (the first
+    // start, with no list stored yet, trusts every keyboard present) before
+    // this returns. `unknownMessage` is posted to `window` for every unknown
+    // keyboard once the lock has been tried; the window passes it to
+    // OnUnknownKeyboard.
+    void Start(HWND window, UINT unknownMessage);
+    // Ends the guard's thread; unknown keyboards still waiting in `window`'s
+    // queue are dropped.
     void Stop();
 
     bool Enabled() const { return m_enabled; }
     // Switches the guard and stores the setting.
     void SetEnabled(bool on);
+    // The window keyboard arrivals go to; null before Start and after Stop.
+    HWND GuardWindow() const { return m_guardWindow; }
 
-    // WM_DEVICECHANGE. An unknown keyboard locks the workstation before this
-    // does anything else; its question follows the unlock, or at once when
-    // the lock failed.
-    KeyboardAction OnDeviceChange(WPARAM event, LPARAM data);
+    // The posted `unknownMessage`: wParam is nonzero when the workstation
+    // locked, lParam the keyboard's name, which this takes over. Its
+    // question follows the unlock, or comes at once when the lock failed.
+    void OnUnknownKeyboard(WPARAM locked, LPARAM name);
     // WM_WTSSESSION_CHANGE: an unlock makes the locked keyboards' questions due.
     void OnSessionChange(WPARAM event);
-    // Asks about every keyboard whose question is due. OK trusts it; Cancel
-    // leaves it unknown and says to unplug it.
-    void AskPending();
 
 private:
     struct Pending {
@@ -66,14 +84,18 @@ private:
     };
 
     std::vector<std::string> TrustedKeyboards();
+    // Asks about every keyboard whose question is due. OK trusts it; Cancel
+    // leaves it unknown and says to unplug it.
+    void AskPending();
     void Ask(const Pending& keyboard);
 
     KeyboardPlatform& m_platform;
     HWND m_window = nullptr;
-    UINT m_askMessage = 0;
+    UINT m_unknownMessage = 0;
+    HWND m_guardWindow = nullptr;
     bool m_sessionEvents = false;
     bool m_enabled = true;
-    std::vector<std::string> m_trusted; // as last read or written
+    std::vector<std::string> m_trusted; // as last read or written by the UI thread
     std::vector<Pending> m_pending;
     bool m_asking = false;
 };

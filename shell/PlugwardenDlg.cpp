@@ -118,7 +118,7 @@ BEGIN_MESSAGE_TABLE(CPlugwardenDlg, CDialog)
     ON_MESSAGE(WM_TRAY_ICON, OnTrayIcon)
     ON_REGISTERED_MESSAGE(TaskbarCreatedMessage, OnTaskbarCreated)
     ON_MESSAGE(WM_WTSSESSION_CHANGE, OnSessionChange)
-    ON_MESSAGE(WM_ASK_KEYBOARD, OnAskKeyboard)
+    ON_MESSAGE(WM_UNKNOWN_KEYBOARD, OnUnknownKeyboard)
     ON_MESSAGE(WM_HELP, OnHelp)
     ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
     ON_MESSAGE(WM_UNINSTALLER_FOUND, OnUninstallerFound)
@@ -151,7 +151,7 @@ BOOL CPlugwardenDlg::OnInitDialog()
     TheMainWindowHandle = *this;
     TheMainWindow = this;
     // First of all: a keyboard that arrives from now on is seen.
-    m_keyboardGuard.Start(*this, WM_ASK_KEYBOARD);
+    m_keyboardGuard.Start(*this, WM_UNKNOWN_KEYBOARD);
 
     SendMessageA(*this, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
     SendMessageA(*this, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
@@ -296,11 +296,10 @@ bool CPlugwardenDlg::OnSysCommand(WPARAM command, LPARAM, LRESULT* result)
     return true;
 }
 
-bool CPlugwardenDlg::OnDeviceChange(WPARAM event, LPARAM data, LRESULT*)
+bool CPlugwardenDlg::OnDeviceChange(WPARAM event, LPARAM, LRESULT*)
 {
-    // The keyboard guard goes first: an unknown keyboard locks the
-    // workstation before anything else happens.
-    m_keyboardGuard.OnDeviceChange(event, data);
+    // Keyboards arrive at the keyboard guard's own window, on its own
+    // thread: the shield's inspection here must not delay the lock.
     if (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE)
         ReactToUsbDrives();
     return false;
@@ -335,9 +334,9 @@ LRESULT CPlugwardenDlg::OnSessionChange(WPARAM event, LPARAM)
     return 0;
 }
 
-LRESULT CPlugwardenDlg::OnAskKeyboard(WPARAM, LPARAM)
+LRESULT CPlugwardenDlg::OnUnknownKeyboard(WPARAM locked, LPARAM name)
 {
-    m_keyboardGuard.AskPending();
+    m_keyboardGuard.OnUnknownKeyboard(locked, name);
     return 0;
 }
 

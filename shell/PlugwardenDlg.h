@@ -71,8 +71,10 @@ private:
     enum : UINT {
         WM_UNINSTALLER_FOUND = WM_APP + 1,
     };
-    // Posted by the keyboard guard when a question about a keyboard is due.
-    static constexpr UINT WM_ASK_KEYBOARD = WM_APP + 2;
+    // Posted by the keyboard guard's thread for an unknown keyboard once it
+    // has tried the lock: wParam nonzero when locked, lParam the keyboard's
+    // name (a std::string the guard takes back).
+    static constexpr UINT WM_UNKNOWN_KEYBOARD = WM_APP + 2;
 
     struct Tab {
         UINT control;
@@ -102,7 +104,7 @@ private:
     LRESULT OnTrayIcon(WPARAM iconId, LPARAM mouseMessage);
     LRESULT OnTaskbarCreated(WPARAM, LPARAM);
     LRESULT OnSessionChange(WPARAM event, LPARAM);
-    LRESULT OnAskKeyboard(WPARAM, LPARAM);
+    LRESULT OnUnknownKeyboard(WPARAM locked, LPARAM name);
     LRESULT OnHelp(WPARAM, LPARAM);
     LRESULT OnQueryDragIcon(WPARAM, LPARAM);
     LRESULT OnUninstallerFound(WPARAM, LPARAM);

@@ -2,10 +2,12 @@
 // arrival message to the program's LockWorkStation call, measured in the real
 // Plugwarden.exe through the stand-in skin engine of the keyboard guard's test
 // (tests/e2e/KeyboardGuardRecorder.cpp), which answers the call and notes the
-// performance counter. The baseline, in the same run, is a message the
-// program answers at once (WM_NULL, sent and answered). Measured twice: with
+// performance counter. The arrival is sent to the guard's own window, as the
+// system sends it. The baseline, in the same run, is a message the main
+// window answers at once (WM_NULL, sent and answered). Measured twice: with
 // the program idle, and with the shield busy inspecting a stick that arrived
-// just before the keyboard (removable drive U:, which scripts/bench makes).
+// just before the keyboard (removable drive U:, which scripts/bench makes);
+// the busy figure is also given as a ratio to the idle one.
 //
 //   keyboard_bench [rounds [stick-entries]]   (defaults 30 and 3000)
 #include "support/Programs.h"
@@ -25,6 +27,7 @@
 namespace {
 
 const char MainWindowTitle[] = "Thumbfort - tarnwick";
+const char GuardWindowClass[] = "PlugwardenKeyboardGuard";
 const char SettingsKey[] = "SOFTWARE\\tarnwick";
 const char Keyboard[] = "\\\\?\\HID#VID_1337&PID_D00C#8&3f0e9a&0&0000#{884b96c3-56ef-11d1-bc8c-00a0c91e2ce9}";
 const GUID KeyboardClass = {0x884b96c3, 0x56ef, 0x11d1, {0xbc, 0x8c, 0x00, 0xa0, 0xc9, 0x1e, 0x2c, 0xe9}};
@@ -82,7 +85,20 @@ long long LastLock(const std::string& log)
     return at == std::string::npos ? 0 : std::atoll(content.c_str() + at + 5);
 }
 
-bool SendKeyboardArrival(HWND main)
+// The keyboard guard's message-only window of process `processId`.
+HWND GuardWindowOf(DWORD processId)
+{
+    for (HWND found = FindWindowExA(HWND_MESSAGE, nullptr, GuardWindowClass, nullptr); found != nullptr;
+         found = FindWindowExA(HWND_MESSAGE, found, GuardWindowClass, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(found, &owner);
+        if (owner == processId)
+            return found;
+    }
+    return nullptr;
+}
+
+bool SendKeyboardArrival(HWND guard)
 {
     const std::string name = Keyboard;
     std::vector<char> buffer(offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + name.size() + 1);
@@ -92,7 +108,7 @@ bool SendKeyboardArrival(HWND main)
     broadcast->dbcc_classguid = KeyboardClass;
     std::memcpy(broadcast->dbcc_name, name.c_str(), name.size() + 1);
     DWORD_PTR result = 0;
-    return SendMessageTimeoutA(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(buffer.data()),
+    return SendMessageTimeoutA(guard, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(buffer.data()),
                                SMTO_NORMAL, TimeoutMs, &result) != 0;
 }
 
@@ -207,11 +223,11 @@ private:
 };
 
 // Lock latency of one arrival, in ms; negative when no lock was noted.
-double LockLatency(HWND main, const std::string& log)
+double LockLatency(HWND guard, const std::string& log)
 {
     const long long before = LastLock(log);
     const long long sent = Counter();
-    if (!SendKeyboardArrival(main))
+    if (!SendKeyboardArrival(guard))
         return -1;
     const long long locked = LastLock(log);
     return locked != before && locked != 0 ? Milliseconds(sent, locked) : -1;
@@ -244,6 +260,7 @@ int main(int argc, char** argv)
     int rc = 1;
     PROCESS_INFORMATION process = {};
     HWND main = nullptr;
+    HWND guard = nullptr;
     if (StartProgram(exe, "", folder.c_str(), &process)) {
         for (DWORD waited = 0; waited < TimeoutMs; waited += 50) {
             main = main != nullptr ? main : FindWindowOf(process.dwProcessId, MainWindowTitle);
@@ -252,8 +269,12 @@ int main(int argc, char** argv)
             Sleep(50);
         }
     }
+    if (main != nullptr)
+        guard = GuardWindowOf(process.dwProcessId);
     if (main == nullptr || ReadWholeFile(log).find("patched") == std::string::npos) {
         std::printf("the program did not start with the stand-in skin engine\n");
+    } else if (guard == nullptr) {
+        std::printf("the program has no keyboard guard window\n");
     } else {
         std::vector<double> baseline, idle, busy, inspection;
         for (int round = 0; round < rounds; ++round) {
@@ -261,7 +282,7 @@ int main(int argc, char** argv)
             DWORD_PTR result = 0;
             SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, TimeoutMs, &result);
             baseline.push_back(Milliseconds(start, Counter()));
-            const double latency = LockLatency(main, log);
+            const double latency = LockLatency(guard, log);
             if (latency >= 0)
                 idle.push_back(latency);
         }
@@ -273,7 +294,7 @@ int main(int argc, char** argv)
                 HANDLE sender = CreateThread(nullptr, 0, SendStickArrival, &arrival, 0, nullptr);
                 WaitForSingleObject(arrival.sending, TimeoutMs);
                 Sleep(2); // the shield is inside its inspection now
-                const double latency = LockLatency(main, log);
+                const double latency = LockLatency(guard, log);
                 WaitForSingleObject(sender, TimeoutMs);
                 inspection.push_back(Milliseconds(start, Counter()));
                 CloseHandle(sender);
@@ -295,9 +316,12 @@ int main(int argc, char** argv)
             std::printf("no removable drive %s: the busy shield is not measured (scripts/bench makes one)\n",
                         StickRoot);
         } else if (busy.size() == static_cast<size_t>(rounds)) {
-            std::printf("arrival to lock, shield inspecting a stick of %d entries: median %.3f ms, ratio to the "
-                        "baseline %.2f (aim under 50 ms); the stick's whole arrival took %.1f ms\n",
-                        stickEntries, Median(busy), Median(busy) / base, Median(inspection));
+            const double busyMedian = Median(busy);
+            const double idleMedian = Median(idle);
+            std::printf("arrival to lock, shield inspecting a stick of %d entries: median %.3f ms (aim under 50 ms), "
+                        "ratio to the baseline %.2f, to the idle median %.2f; the stick's whole arrival took %.1f ms\n",
+                        stickEntries, busyMedian, busyMedian / base, idleMedian > 0 ? busyMedian / idleMedian : 0.0,
+                        Median(inspection));
         } else {
             std::printf("arrival to lock, shield busy: only %zu of %d arrivals locked\n", busy.size(), rounds);
             rc = 1;

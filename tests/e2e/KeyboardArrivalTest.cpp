@@ -1,6 +1,7 @@
-// The keyboard guard of the real Plugwarden.exe. The test sends its main
-// window the device-interface arrivals a keyboard (or a mouse) produces and
-// the session's unlock notification, as the system would; a stand-in skin
+// The keyboard guard of the real Plugwarden.exe. The test sends the guard's
+// window (found by its class, as any program could) the device-interface
+// arrivals a keyboard (or a mouse) produces, and the main window the
+// session's unlock notification, as the system would; a stand-in skin
 // engine (KeyboardGuardRecorder.cpp) answers the program's LockWorkStation
 // calls and records them among the windows the program makes. Without the
 // stand-in the lock fails, as it does under Wine.
@@ -26,7 +27,9 @@ const char KnownKeyboard[] = "\\\\?\\HID#VID_046D&PID_C31C&MI_00#7&2b4c1a&0&0000
 const char NewKeyboard[] = "\\\\?\\HID#VID_1337&PID_D00C#8&3f0e9a&0&0000#{884b96c3-56ef-11d1-bc8c-00a0c91e2ce9}";
 const GUID KeyboardClass = {0x884b96c3, 0x56ef, 0x11d1, {0xbc, 0x8c, 0x00, 0xa0, 0xc9, 0x1e, 0x2c, 0xe9}};
 const GUID MouseClass = {0x378de44c, 0x56ef, 0x11d1, {0xbc, 0x8c, 0x00, 0xa0, 0xc9, 0x1e, 0x2c, 0xe9}};
+const char GuardWindowClass[] = "PlugwardenKeyboardGuard";
 constexpr UINT CommandKeyboardGuard = 32777;
+constexpr UINT CommandQuit = 1062;
 // The notification-area icon's message and id.
 constexpr UINT TrayIconMessage = WM_USER + 1;
 constexpr WPARAM TrayIconId = 160;
@@ -58,7 +61,8 @@ std::string Unplug(const std::string& keyboard)
 
 // An arrival as the system sends it: the broadcast is copied into the
 // program's process with the message, up to its stated size.
-bool SendInterfaceArrival(HWND main, const GUID& deviceClass, const std::string& name)
+bool SendInterfaceArrival(HWND guard, const GUID& deviceClass, const std::string& name,
+                          DWORD timeoutMs = StepTimeoutMs)
 {
     std::vector<char> buffer(offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + name.size() + 1);
     auto* broadcast = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_A*>(buffer.data());
@@ -67,8 +71,22 @@ bool SendInterfaceArrival(HWND main, const GUID& deviceClass, const std::string&
     broadcast->dbcc_classguid = deviceClass;
     std::memcpy(broadcast->dbcc_name, name.c_str(), name.size() + 1);
     DWORD_PTR result = 0;
-    return SendMessageTimeoutA(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(buffer.data()),
-                               SMTO_NORMAL, StepTimeoutMs, &result) != 0;
+    return SendMessageTimeoutA(guard, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(buffer.data()),
+                               SMTO_NORMAL, timeoutMs, &result) != 0;
+}
+
+// The keyboard guard's window of process `processId`: a message-only window,
+// which the list of top-level windows does not show.
+HWND GuardWindowOf(DWORD processId)
+{
+    for (HWND found = FindWindowExA(HWND_MESSAGE, nullptr, GuardWindowClass, nullptr); found != nullptr;
+         found = FindWindowExA(HWND_MESSAGE, found, GuardWindowClass, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(found, &owner);
+        if (owner == processId)
+            return found;
+    }
+    return nullptr;
 }
 
 std::vector<std::string> StoredKeyboards()
@@ -154,6 +172,8 @@ TEST_F(KeyboardArrivalTest, OnlyAnUnknownKeyboardWithTheGuardOnLocksBeforeAnythi
     RunningProgram program(Program());
     HWND main = StartAndWaitForMainWindow(program, Program());
     ASSERT_NE(nullptr, main);
+    HWND guard = GuardWindowOf(program.Id());
+    ASSERT_NE(nullptr, guard);
     const std::vector<std::string> start = NewCalls();
     ASSERT_FALSE(start.empty());
     ASSERT_EQ("patched", start.front()) << "the stand-in did not reach the program's LockWorkStation import";
@@ -163,12 +183,15 @@ TEST_F(KeyboardArrivalTest, OnlyAnUnknownKeyboardWithTheGuardOnLocksBeforeAnythi
         const GUID& deviceClass;
         std::string name;
         bool guardOn;
+        bool toMainWindow;
         std::vector<std::string> calls;
     } cases[] = {
-        {"a known keyboard, named in other letter case", KeyboardClass, Lower(KnownKeyboard), true, {}},
-        {"a mouse", MouseClass, NewKeyboard, true, {}},
-        {"a new keyboard with the guard off", KeyboardClass, NewKeyboard, false, {}},
-        {"a new keyboard", KeyboardClass, NewKeyboard, true, {"lock"}},
+        {"a known keyboard, named in other letter case", KeyboardClass, Lower(KnownKeyboard), true, false, {}},
+        {"a mouse", MouseClass, NewKeyboard, true, false, {}},
+        {"a new keyboard with the guard off", KeyboardClass, NewKeyboard, false, false, {}},
+        {"a new keyboard", KeyboardClass, NewKeyboard, true, false, {"lock"}},
+        // Only the guard's window registers for keyboards: an arrival never locks twice.
+        {"a new keyboard at the main window", KeyboardClass, NewKeyboard, true, true, {}},
     };
     bool guardOn = true;
     for (const auto& c : cases) {
@@ -178,7 +201,7 @@ TEST_F(KeyboardArrivalTest, OnlyAnUnknownKeyboardWithTheGuardOnLocksBeforeAnythi
             guardOn = c.guardOn;
             EXPECT_EQ(guardOn ? "1" : "0", StoredText("keyboardguard"));
         }
-        ASSERT_TRUE(SendInterfaceArrival(main, c.deviceClass, c.name));
+        ASSERT_TRUE(SendInterfaceArrival(c.toMainWindow ? main : guard, c.deviceClass, c.name));
         // Nothing but the lock, and nothing before it: no window is made
         // while the arrival is handled.
         EXPECT_EQ(c.calls, NewCalls());
@@ -194,10 +217,12 @@ TEST_F(KeyboardArrivalTest, AfterTheUnlockOkTrustsTheKeyboardAndCancelStoresNoth
     RunningProgram program(Program());
     HWND main = StartAndWaitForMainWindow(program, Program());
     ASSERT_NE(nullptr, main);
+    HWND guard = GuardWindowOf(program.Id());
+    ASSERT_NE(nullptr, guard);
     NewCalls();
 
     // Cancel: nothing stored, a word to unplug it, and it locks again when it comes back.
-    ASSERT_TRUE(SendInterfaceArrival(main, KeyboardClass, NewKeyboard));
+    ASSERT_TRUE(SendInterfaceArrival(guard, KeyboardClass, NewKeyboard));
     EXPECT_EQ(std::vector<std::string>{"lock"}, NewCalls());
     program.Answer(Ask(NewKeyboard), IDCANCEL);
     program.Answer(Unplug(NewKeyboard), IDOK);
@@ -206,7 +231,7 @@ TEST_F(KeyboardArrivalTest, AfterTheUnlockOkTrustsTheKeyboardAndCancelStoresNoth
     const std::vector<std::string> asked = {Ask(NewKeyboard), Unplug(NewKeyboard)};
     EXPECT_EQ(asked, program.Answered());
     EXPECT_EQ(std::vector<std::string>{KnownKeyboard}, StoredKeyboards());
-    ASSERT_TRUE(SendInterfaceArrival(main, KeyboardClass, NewKeyboard));
+    ASSERT_TRUE(SendInterfaceArrival(guard, KeyboardClass, NewKeyboard));
     EXPECT_EQ((std::vector<std::string>{"window #32770", "window #32770", "lock"}), NewCalls());
 
     // OK: stored beside the known one; the next arrival does not lock.
@@ -215,9 +240,45 @@ TEST_F(KeyboardArrivalTest, AfterTheUnlockOkTrustsTheKeyboardAndCancelStoresNoth
     const std::vector<std::string> both = {KnownKeyboard, NewKeyboard};
     EXPECT_TRUE(program.WaitUntil([&] { return StoredKeyboards() == both; }));
     EXPECT_EQ(3u, program.Answered().size()) << program.AnsweredList();
-    ASSERT_TRUE(SendInterfaceArrival(main, KeyboardClass, NewKeyboard));
+    ASSERT_TRUE(SendInterfaceArrival(guard, KeyboardClass, NewKeyboard));
     EXPECT_EQ(std::vector<std::string>{"window #32770"}, NewCalls());
     EXPECT_TRUE(ShowsNoMessageBox(program));
+}
+
+TEST_F(KeyboardArrivalTest, AnUnknownKeyboardLocksWhileTheMainWindowsThreadIsHeld)
+{
+    InstallRecorder();
+    RunningProgram program(Program());
+    HWND main = StartAndWaitForMainWindow(program, Program());
+    ASSERT_NE(nullptr, main);
+    HWND guard = GuardWindowOf(program.Id());
+    ASSERT_NE(nullptr, guard) << "the program has no keyboard guard window";
+    NewCalls();
+
+    // The main window's thread held still, as a long inspection of a stick
+    // holds it: the lock must not wait for it.
+    HANDLE ui = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main, nullptr));
+    ASSERT_NE(nullptr, ui);
+    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(ui));
+    const bool answered = SendInterfaceArrival(guard, KeyboardClass, NewKeyboard, 5000);
+    const std::vector<std::string> whileHeld = NewCalls();
+    ResumeThread(ui);
+    CloseHandle(ui);
+    EXPECT_TRUE(answered) << "the guard's window waited for the main window's thread";
+    EXPECT_EQ(std::vector<std::string>{"lock"}, whileHeld);
+
+    // Once free, the main window takes the keyboard and asks after the unlock.
+    program.Answer(Ask(NewKeyboard), IDCANCEL);
+    program.Answer(Unplug(NewKeyboard), IDOK);
+    PostMessageA(main, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 1);
+    EXPECT_TRUE(program.WaitUntil([&] { return program.Answered().size() == 2; })) << program.AnsweredList();
+
+    // The guard's thread ends with the program, which quits cleanly.
+    PostMessageA(main, WM_COMMAND, CommandQuit, 0);
+    ASSERT_TRUE(program.WaitForExit(StepTimeoutMs));
+    DWORD exitCode = STILL_ACTIVE;
+    GetExitCodeProcess(program.Process(), &exitCode);
+    EXPECT_EQ(0u, exitCode);
 }
 
 TEST_F(KeyboardArrivalTest, WhereTheLockFailsTheQuestionComesAtOnceOnTop)
@@ -226,7 +287,9 @@ TEST_F(KeyboardArrivalTest, WhereTheLockFailsTheQuestionComesAtOnceOnTop)
     RunningProgram program(Program());
     HWND main = StartAndWaitForMainWindow(program, Program());
     ASSERT_NE(nullptr, main);
-    ASSERT_TRUE(SendInterfaceArrival(main, KeyboardClass, NewKeyboard));
+    HWND guard = GuardWindowOf(program.Id());
+    ASSERT_NE(nullptr, guard);
+    ASSERT_TRUE(SendInterfaceArrival(guard, KeyboardClass, NewKeyboard));
     // Looked for before the driver answers it.
     HWND question = nullptr;
     for (DWORD waited = 0; question == nullptr && waited < StepTimeoutMs; waited += 50) {

@@ -1,5 +1,7 @@
 // The keyboard guard with the system replaced: what it locks, asks and
-// stores, and in which order it calls the system.
+// stores, and in which order it calls the system. Arrivals are sent to the
+// guard's own window, as the system sends them; the test's thread plays the
+// UI thread and hands the guard what its thread posts.
 #include "framework/MessageBox.h"
 #include "shell/KeyboardGuard.h"
 #include "support/RegistryGuard.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +22,7 @@ const char SettingsKey[] = "SOFTWARE\\tarnwick";
 const char First[] = "\\\\?\\HID#VID_0001&PID_0001#1#{884b96c3-56ef-11d1-bc8c-00a0c91e2ce9}";
 const char Second[] = "\\\\?\\HID#VID_0002&PID_0002#2#{884b96c3-56ef-11d1-bc8c-00a0c91e2ce9}";
 const char Rogue[] = "\\\\?\\HID#VID_1337&PID_D00C#3#{884b96c3-56ef-11d1-bc8c-00a0c91e2ce9}";
-constexpr UINT AskMessage = WM_APP + 7;
+constexpr UINT UnknownMessage = WM_APP + 7;
 
 class FakePlatform : public KeyboardPlatform {
 public:
@@ -41,12 +44,22 @@ public:
         return present;
     }
     std::string FriendlyName(const std::string&) override { return friendlyName; }
-    bool Register(HWND) override
+    // Called on the guard's thread while the test's thread waits for it
+    // (Start, or a message sent to the guard's window).
+    void RegisterArrivals(HWND window) override
     {
-        calls.push_back("register");
+        calls.push_back("arrivals");
+        arrivalsWindow = window;
+    }
+    void UnregisterArrivals() override { calls.push_back("unregister arrivals"); }
+    bool RegisterSessionEvents(HWND) override
+    {
+        calls.push_back("sessions");
         return sessionEvents;
     }
-    void Unregister() override { calls.push_back("unregister"); }
+    void UnregisterSessionEvents() override { calls.push_back("unregister sessions"); }
+
+    HWND arrivalsWindow = nullptr;
 };
 
 struct Asked {
@@ -114,16 +127,26 @@ protected:
         const std::string value = KeyboardListValue(names);
         ASSERT_TRUE(m_keyboards.Set(REG_MULTI_SZ, value.data(), static_cast<DWORD>(value.size())));
     }
-    KeyboardAction Arrive(CKeyboardGuard& guard, const std::string& name) const
+    // Sends the guard's window an arrival; true when it tried the lock.
+    bool Locks(CKeyboardGuard& guard, const std::string& name)
     {
         const std::string bytes = Arrival(name);
-        return guard.OnDeviceChange(DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(bytes.data()));
+        const size_t before = m_platform.calls.size();
+        SendMessageA(guard.GuardWindow(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(bytes.data()));
+        return std::vector<std::string>(m_platform.calls.begin() + static_cast<std::ptrdiff_t>(before),
+                                        m_platform.calls.end()) == std::vector<std::string>{"lock"};
     }
-    // Whether the guard posted its window that a question is due.
-    bool AskPosted() const
+    // Hands the guard the unknown keyboards its thread posted, as the main
+    // window does; their number.
+    int Deliver(CKeyboardGuard& guard) const
     {
+        int count = 0;
         MSG msg;
-        return PeekMessageA(&msg, m_window, AskMessage, AskMessage, PM_REMOVE) != FALSE;
+        while (PeekMessageA(&msg, m_window, UnknownMessage, UnknownMessage, PM_REMOVE)) {
+            guard.OnUnknownKeyboard(msg.wParam, msg.lParam);
+            ++count;
+        }
+        return count;
     }
 
     RegistryKeyGuard m_key{HKEY_LOCAL_MACHINE, SettingsKey};
@@ -137,28 +160,53 @@ TEST_F(KeyboardGuardTest, TheFirstStartTrustsTheKeyboardsPresentLaterStartsKeepT
 {
     {
         CKeyboardGuard guard(m_platform);
-        guard.Start(m_window, AskMessage);
+        guard.Start(m_window, UnknownMessage);
+        EXPECT_EQ(guard.GuardWindow(), m_platform.arrivalsWindow);
         guard.Stop();
     }
-    // Registered before the keyboards are listed: none arrives unseen.
-    EXPECT_EQ((std::vector<std::string>{"register", "present", "unregister"}), m_platform.calls);
+    // Arrivals are registered before the keyboards are listed: none arrives unseen.
+    EXPECT_EQ((std::vector<std::string>{"sessions", "arrivals", "present", "unregister arrivals", "unregister sessions"}),
+              m_platform.calls);
     EXPECT_EQ((std::vector<std::string>{First, Second}), StoredKeyboards());
 
     m_platform.calls.clear();
     m_platform.present = {First, Second, Rogue};
     Store({});
     CKeyboardGuard guard(m_platform);
-    guard.Start(m_window, AskMessage);
-    EXPECT_EQ(std::vector<std::string>{"register"}, m_platform.calls);
+    guard.Start(m_window, UnknownMessage);
+    EXPECT_EQ((std::vector<std::string>{"sessions", "arrivals"}), m_platform.calls);
     EXPECT_EQ(std::vector<std::string>{}, StoredKeyboards());
+}
+
+TEST_F(KeyboardGuardTest, ArrivalsAreJudgedOnAThreadOfTheGuardsOwnThatEndsWithStop)
+{
+    Store({First});
+    CKeyboardGuard guard(m_platform);
+    guard.Start(m_window, UnknownMessage);
+    HWND window = guard.GuardWindow();
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(window, FindWindowExA(HWND_MESSAGE, nullptr, KeyboardGuardWindowClass, nullptr));
+    const DWORD threadId = GetWindowThreadProcessId(window, nullptr);
+    EXPECT_NE(GetCurrentThreadId(), threadId);
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, threadId);
+    ASSERT_NE(nullptr, thread);
+
+    // An unknown keyboard posted but not yet taken when the guard stops is dropped.
+    EXPECT_TRUE(Locks(guard, Rogue));
+    guard.Stop();
+    EXPECT_EQ(0, Deliver(guard));
+    EXPECT_EQ(nullptr, guard.GuardWindow());
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(thread, 5000)) << "the guard's thread goes on";
+    CloseHandle(thread);
 }
 
 TEST_F(KeyboardGuardTest, AValueOfAnotherTypeTrustsNobody)
 {
     ASSERT_TRUE(m_keyboards.SetText(First));
     CKeyboardGuard guard(m_platform);
-    guard.Start(m_window, AskMessage);
-    EXPECT_EQ(KeyboardAction::Lock, Arrive(guard, First));
+    guard.Start(m_window, UnknownMessage);
+    EXPECT_TRUE(Locks(guard, First));
 }
 
 TEST_F(KeyboardGuardTest, TheSwitchIsStoredAndOnUnlessItSaysOff)
@@ -174,31 +222,35 @@ TEST_F(KeyboardGuardTest, TheSwitchIsStoredAndOnUnlessItSaysOff)
         else
             ASSERT_TRUE(m_setting.Delete());
         CKeyboardGuard guard(m_platform);
-        guard.Start(m_window, AskMessage);
+        guard.Start(m_window, UnknownMessage);
         EXPECT_EQ(c.on, guard.Enabled()) << (c.stored != nullptr ? c.stored : "missing");
-        EXPECT_EQ(c.on ? KeyboardAction::Lock : KeyboardAction::GuardOff, Arrive(guard, Rogue));
+        EXPECT_EQ(c.on, Locks(guard, Rogue)) << (c.stored != nullptr ? c.stored : "missing");
     }
     CKeyboardGuard guard(m_platform);
-    guard.Start(m_window, AskMessage);
+    guard.Start(m_window, UnknownMessage);
+    // The guard's thread follows the switch at once, both ways.
     guard.SetEnabled(false);
+    EXPECT_FALSE(Locks(guard, Rogue));
     DWORD type = 0;
     std::string data;
     ASSERT_TRUE(ReadRegistryValue(HKEY_LOCAL_MACHINE, SettingsKey, "keyboardguard", &type, &data));
     EXPECT_EQ(std::string("0", 2), data);
+    guard.SetEnabled(true);
+    EXPECT_TRUE(Locks(guard, Rogue));
 }
 
 TEST_F(KeyboardGuardTest, ALockedKeyboardIsAskedAboutAfterTheUnlock)
 {
     Store({First});
     CKeyboardGuard guard(m_platform);
-    guard.Start(m_window, AskMessage);
+    guard.Start(m_window, UnknownMessage);
     m_platform.calls.clear();
     Answers answers({IDOK});
 
-    EXPECT_EQ(KeyboardAction::Trusted, Arrive(guard, First));
-    EXPECT_EQ(KeyboardAction::Lock, Arrive(guard, Rogue));
+    EXPECT_FALSE(Locks(guard, First));
+    EXPECT_TRUE(Locks(guard, Rogue));
     EXPECT_EQ(std::vector<std::string>{"lock"}, m_platform.calls);
-    EXPECT_FALSE(AskPosted());
+    EXPECT_EQ(1, Deliver(guard));
     guard.OnSessionChange(WTS_SESSION_LOCK);
     EXPECT_TRUE(answers.asked.empty());
     guard.OnSessionChange(WTS_SESSION_UNLOCK);
@@ -208,8 +260,13 @@ TEST_F(KeyboardGuardTest, ALockedKeyboardIsAskedAboutAfterTheUnlock)
     EXPECT_EQ(static_cast<UINT>(MB_DEFBUTTON2), answers.asked[0].type & MB_DEFMASK);
     EXPECT_EQ(0u, answers.asked[0].type & MB_TOPMOST);
     EXPECT_EQ((std::vector<std::string>{First, Rogue}), StoredKeyboards());
-    EXPECT_EQ(KeyboardAction::Trusted, Arrive(guard, Rogue));
+    // The guard's thread was told of the new one: with the stored list gone
+    // it keeps the list it knew last, this one included.
+    ASSERT_TRUE(m_keyboards.Delete());
+    EXPECT_FALSE(Locks(guard, Rogue));
+    EXPECT_FALSE(Locks(guard, First));
     guard.OnSessionChange(WTS_SESSION_UNLOCK);
+    EXPECT_EQ(0, Deliver(guard));
     EXPECT_EQ(1u, answers.asked.size());
 }
 
@@ -217,18 +274,19 @@ TEST_F(KeyboardGuardTest, CancelLeavesTheKeyboardUnknownAndSaysToUnplugIt)
 {
     Store({First});
     CKeyboardGuard guard(m_platform);
-    guard.Start(m_window, AskMessage);
+    guard.Start(m_window, UnknownMessage);
     m_platform.friendlyName.clear(); // the interface name is shown instead
     Answers answers({IDCANCEL, IDOK});
-    Arrive(guard, Rogue);
-    Arrive(guard, Rogue); // twice before the unlock: one question
+    EXPECT_TRUE(Locks(guard, Rogue));
+    EXPECT_TRUE(Locks(guard, Rogue)); // twice before the unlock: one question
+    EXPECT_EQ(2, Deliver(guard));
     guard.OnSessionChange(WTS_SESSION_UNLOCK);
     ASSERT_EQ(2u, answers.asked.size());
     EXPECT_EQ(std::string("Please unplug the keyboard ") + Rogue +
                   ". It is not trusted: the workstation locks whenever it is plugged in.",
               answers.asked[1].text);
     EXPECT_EQ(std::vector<std::string>{First}, StoredKeyboards());
-    EXPECT_EQ(KeyboardAction::Lock, Arrive(guard, Rogue));
+    EXPECT_TRUE(Locks(guard, Rogue));
 }
 
 TEST_F(KeyboardGuardTest, WhereTheUnlockCannotBeSeenTheQuestionComesAtOnce)
@@ -253,15 +311,14 @@ TEST_F(KeyboardGuardTest, WhereTheUnlockCannotBeSeenTheQuestionComesAtOnce)
         m_platform.sessionEvents = c.sessionEvents;
         m_platform.calls.clear();
         CKeyboardGuard guard(m_platform);
-        guard.Start(m_window, AskMessage);
+        guard.Start(m_window, UnknownMessage);
         Answers answers({IDOK});
-        EXPECT_EQ(KeyboardAction::Lock, Arrive(guard, Rogue));
-        // The lock is tried all the same, and asked about only once the
-        // arrival has been handled.
-        EXPECT_EQ((std::vector<std::string>{"register", "lock"}), m_platform.calls);
+        // The lock is tried all the same; the guard's thread asks nothing,
+        // the UI thread asks when it takes the keyboard.
+        EXPECT_TRUE(Locks(guard, Rogue));
+        EXPECT_EQ((std::vector<std::string>{"sessions", "arrivals", "lock"}), m_platform.calls);
         EXPECT_TRUE(answers.asked.empty());
-        ASSERT_TRUE(AskPosted());
-        guard.AskPending();
+        EXPECT_EQ(1, Deliver(guard));
         ASSERT_EQ(1u, answers.asked.size());
         EXPECT_EQ(c.text, answers.asked[0].text);
         EXPECT_EQ(c.topmost, (answers.asked[0].type & MB_TOPMOST) != 0);
