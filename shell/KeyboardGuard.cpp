@@ -215,14 +215,14 @@ struct GuardStart {
 };
 
 // The guard's thread's state; only that thread touches it.
-class GuardWindow {
+class ArrivalWindow {
 public:
-    GuardWindow(KeyboardPlatform& platform, HWND notify, UINT unknownMessage)
+    ArrivalWindow(KeyboardPlatform& platform, HWND notify, UINT unknownMessage)
         : m_platform(platform), m_notify(notify), m_unknownMessage(unknownMessage)
     {
     }
-    GuardWindow(const GuardWindow&) = delete;
-    GuardWindow& operator=(const GuardWindow&) = delete;
+    ArrivalWindow(const ArrivalWindow&) = delete;
+    ArrivalWindow& operator=(const ArrivalWindow&) = delete;
 
     // Makes the window and registers it, then reads the settings: a keyboard
     // that arrives meanwhile waits in the queue and is judged on the list.
@@ -244,7 +244,7 @@ bool RegisterGuardClass()
 {
     static const bool registered = [] {
         WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = GuardWindow::Procedure;
+        windowClass.lpfnWndProc = ArrivalWindow::Procedure;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = KeyboardGuardWindowClass;
         return RegisterClassA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
@@ -252,7 +252,7 @@ bool RegisterGuardClass()
     return registered;
 }
 
-HWND GuardWindow::Open(bool* enabled, std::vector<std::string>* trusted)
+HWND ArrivalWindow::Open(bool* enabled, std::vector<std::string>* trusted)
 {
     // Message-only: it gets the arrivals it registers for and no broadcast.
     HWND window = CreateWindowExA(0, KeyboardGuardWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
@@ -280,9 +280,9 @@ HWND GuardWindow::Open(bool* enabled, std::vector<std::string>* trusted)
     return window;
 }
 
-LRESULT CALLBACK GuardWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ArrivalWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* guard = reinterpret_cast<GuardWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* guard = reinterpret_cast<ArrivalWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (guard == nullptr) // still being made
         return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
@@ -307,7 +307,7 @@ LRESULT CALLBACK GuardWindow::Procedure(HWND window, UINT message, WPARAM wParam
     }
 }
 
-void GuardWindow::OnDeviceChange(WPARAM event, LPARAM data)
+void ArrivalWindow::OnDeviceChange(WPARAM event, LPARAM data)
 {
     if (event != DBT_DEVICEARRIVAL || data == 0)
         return;
@@ -328,7 +328,7 @@ void GuardWindow::OnDeviceChange(WPARAM event, LPARAM data)
 UINT GuardThreadProc(void* param)
 {
     auto* start = static_cast<GuardStart*>(param);
-    GuardWindow guard(*start->platform, start->notify, start->unknownMessage);
+    ArrivalWindow guard(*start->platform, start->notify, start->unknownMessage);
     start->window = guard.Open(&start->enabled, &start->trusted);
     const bool opened = start->window != nullptr;
     // `start` belongs to Start, which goes on now.
