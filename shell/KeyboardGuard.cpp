@@ -368,6 +368,8 @@ void CKeyboardGuard::Start(HWND window, UINT unknownMessage)
     if (start.ready == nullptr)
         return;
     // The thread does nothing that waits for this one before it is ready.
+    // Above the UI thread's priority: on a loaded machine a busy UI thread
+    // must not delay the lock either.
     if (BeginWorkerThread(GuardThreadProc, &start, THREAD_PRIORITY_ABOVE_NORMAL) != 0)
         WaitForSingleObject(start.ready, INFINITE);
     CloseHandle(start.ready);
