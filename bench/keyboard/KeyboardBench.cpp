@@ -264,13 +264,14 @@ int main(int argc, char** argv)
     if (StartProgram(exe, "", folder.c_str(), &process)) {
         for (DWORD waited = 0; waited < TimeoutMs; waited += 50) {
             main = main != nullptr ? main : FindWindowOf(process.dwProcessId, MainWindowTitle);
-            if (main != nullptr && !IsWindowVisible(main) && ReadWholeFile(log).find("patched") != std::string::npos)
+            // The main window exists, hidden, before the guard has started.
+            guard = guard != nullptr ? guard : GuardWindowOf(process.dwProcessId);
+            if (main != nullptr && guard != nullptr && !IsWindowVisible(main) &&
+                ReadWholeFile(log).find("patched") != std::string::npos)
                 break;
             Sleep(50);
         }
     }
-    if (main != nullptr)
-        guard = GuardWindowOf(process.dwProcessId);
     if (main == nullptr || ReadWholeFile(log).find("patched") == std::string::npos) {
         std::printf("the program did not start with the stand-in skin engine\n");
     } else if (guard == nullptr) {
