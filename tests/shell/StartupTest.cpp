@@ -332,8 +332,17 @@ std::vector<std::string> ControlsCutOff(HANDLE process, HWND mainWindow, SIZE* w
 {
     constexpr UINT ShowMainWindow = 32774;
     const UINT tabs[] = {1000, 1001, 1006, 1010, 1011, 1008, 1007, 1009};
-    // The window hides itself once started; it is shown after that.
-    WaitForInputIdle(process, 10000);
+    // The window hides itself once started; it is shown after that. Start-up
+    // shows it, then hides it with a close command it posted itself: only
+    // hidden after shown means it is done (WaitForInputIdle cannot tell, the
+    // keyboard guard's thread goes idle first). The shown phase is short, so
+    // it is polled tightly.
+    const DWORD start = GetTickCount();
+    while (!IsWindowVisible(mainWindow) && WaitForSingleObject(process, 1) == WAIT_TIMEOUT &&
+           GetTickCount() - start < 10000) {
+    }
+    while (IsWindowVisible(mainWindow) && GetTickCount() - start < 10000)
+        Sleep(1);
     SendMessageA(mainWindow, WM_COMMAND, ShowMainWindow, 0);
     RECT window;
     GetWindowRect(mainWindow, &window);
