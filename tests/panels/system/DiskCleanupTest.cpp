@@ -370,7 +370,7 @@ protected:
 TEST_F(DiskCleanupTest, CancelChangesNothing)
 {
     ASSERT_TRUE(WriteTestFile(m_temp / "temp\\stays.tmp", "x"));
-    RepairAnswers answers(IDCANCEL);
+    MessageBoxAnswers answers(IDCANCEL);
     m_host.Click(IDC_REPAIR_CLEANUP);
     EXPECT_EQ(std::vector<std::string>{"Do you want to cleanup the system drive?\r\nPlease wait for a while!"},
               answers.Texts());
@@ -400,7 +400,7 @@ TEST_F(DiskCleanupTest, SweepsTheFoldersClearsTheCacheEmptiesTheBinAndComesForwa
     ASSERT_EQ(S_OK, SHQueryRecycleBinA(nullptr, &bin));
     ASSERT_GT(bin.i64NumItems, 0);
 
-    RepairAnswers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     m_host.Click(IDC_REPAIR_CLEANUP);
     EXPECT_FALSE(IsWindowEnabled(m_host.Panel().GetDlgItem(IDC_REPAIR_REGISTRY)));
     EXPECT_FALSE(IsWindowEnabled(m_host.Panel().GetDlgItem(IDC_REPAIR_CLEANUP)));
