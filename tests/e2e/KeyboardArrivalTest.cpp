@@ -8,6 +8,7 @@
 
 #include "support/RegistryGuard.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 #include <dbt.h>
 #include <wtsapi32.h>
@@ -229,13 +230,14 @@ TEST_F(KeyboardArrivalTest, WhereTheLockFailsTheQuestionComesAtOnceOnTop)
     ASSERT_TRUE(SendInterfaceArrival(main, KeyboardClass, NewKeyboard));
     // Looked for before the driver answers it.
     HWND question = nullptr;
-    for (DWORD waited = 0; question == nullptr && waited < StepTimeoutMs; waited += 50) {
-        for (const MessageBoxSeen& box : MessageBoxesOf(program.Id()))
-            if (box.text == AskNotLocked(NewKeyboard))
-                question = box.window;
-        if (question == nullptr)
-            Sleep(50);
-    }
+    WaitUntil(
+        [&] {
+            for (const MessageBoxSeen& box : MessageBoxesOf(program.Id()))
+                if (box.text == AskNotLocked(NewKeyboard))
+                    question = box.window;
+            return question != nullptr;
+        },
+        StepTimeoutMs);
     ASSERT_NE(nullptr, question) << "no question without an unlock";
     EXPECT_NE(0, GetWindowLongA(question, GWL_EXSTYLE) & WS_EX_TOPMOST);
     program.Answer(AskNotLocked(NewKeyboard), IDCANCEL);

@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 #include "update/LaunchUpdater.h"
 #include "support/UpdateSigning.h"
+#include "support/WaitUntil.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateSignature.h"
 #include "update/WebCheckDlg.h"
@@ -291,10 +292,7 @@ TEST_F(LaunchUpdaterTest, StartsTheUpdaterInAFolderWithSpaces)
     ASSERT_TRUE(LaunchUpdaterFrom(folder, url));
     EXPECT_EQ(1u, m_answers.Texts().size());
     std::string started;
-    for (int i = 0; i < 200 && started.empty(); ++i) {
-        Sleep(50);
-        ReadTestFile(folder + "started.txt", &started);
-    }
+    WaitUntil([&] { return ReadTestFile(folder + "started.txt", &started) && !started.empty(); }, 10000);
     EXPECT_EQ("\"" + folder + "Plugrenew.exe\" Plugwarden 5.0.0.80 " + url + "\n", started);
 }
 

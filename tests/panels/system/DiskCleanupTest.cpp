@@ -3,6 +3,7 @@
 #include "panels/system/CleanupRules.h"
 #include "support/RegistryGuard.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -70,12 +71,8 @@ bool SwapForLink(const std::string& folder, const std::string& target)
     if (!WriteTestFile(request + ".new", UnixPath(folder) + "\n" + UnixPath(target) + "\n") ||
         !MoveFileA((request + ".new").c_str(), request.c_str()))
         return false;
-    for (int i = 0; i < 200; ++i) {
-        if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return DeleteFileA(done.c_str()) != FALSE;
-        Sleep(50);
-    }
-    return false;
+    return WaitUntil([&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000) &&
+           DeleteFileA(done.c_str()) != FALSE;
 }
 
 // An environment variable of the process, given back afterwards.
