@@ -137,9 +137,7 @@ protected:
     RegistryValueGuard m_lastCheck{HKEY_LOCAL_MACHINE, SettingsKey, "lastcheck"};
     RegistryValueGuard m_keyboards{HKEY_LOCAL_MACHINE, SettingsKey, "keyboards"};
     RegistryValueGuard m_guard{HKEY_LOCAL_MACHINE, SettingsKey, "keyboardguard"};
-    // Under Wine the process shield would bring the window forward on the
-    // system folder's own services a few seconds after start.
-    ProcessWatchSetting m_watchAway{ProcessWatchNever};
+    ProcessWatcherKeptAway m_watchAway;
 };
 
 // True when the program shows no message box at all for a moment.

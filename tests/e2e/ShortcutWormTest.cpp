@@ -78,7 +78,7 @@ TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
 {
     const std::string exe = Env("PLUGWARDEN_E2E_PROGRAM");
     ASSERT_FALSE(exe.empty()) << "PLUGWARDEN_E2E_PROGRAM must name the copied Plugwarden.exe";
-    const ProcessWatchSetting watchAway(ProcessWatchNever);
+    const ProcessWatcherKeptAway watchAway;
     ASSERT_TRUE(WaitForDriveType("V:\\", DRIVE_REMOVABLE)) << "drive V: was not set up: type " << GetDriveTypeA("V:\\");
 
     std::map<std::string, std::string> files;
@@ -251,7 +251,7 @@ TEST(ShortcutWorm, ShortcutsThatHideWhatTheyStartAreCaughtByShieldAndPlugscan)
     const std::string exe = Env("PLUGWARDEN_E2E_PROGRAM");
     const std::string plugscan = Env("PLUGWARDEN_E2E_PLUGSCAN");
     ASSERT_FALSE(exe.empty() || plugscan.empty()) << "PLUGWARDEN_E2E_PROGRAM and PLUGWARDEN_E2E_PLUGSCAN";
-    const ProcessWatchSetting watchAway(ProcessWatchNever);
+    const ProcessWatcherKeptAway watchAway;
     ASSERT_TRUE(WaitForDriveType("V:\\", DRIVE_REMOVABLE));
     EmptyStick();
 

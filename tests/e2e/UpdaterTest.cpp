@@ -187,7 +187,7 @@ protected:
     TempFolder m_base;
     std::string m_program;
     std::string m_stub;
-    ProcessWatchSetting m_watchAway{ProcessWatchNever};
+    ProcessWatcherKeptAway m_watchAway;
     std::vector<HANDLE> m_processes;
 };
 

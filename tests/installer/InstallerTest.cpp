@@ -351,7 +351,7 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
     RegSetValueExA(key, "autorun", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
     RegCloseKey(key);
     PROCESS_INFORMATION program = {};
-    const ProcessWatchSetting watchAway(ProcessWatchNever);
+    const ProcessWatcherKeptAway watchAway;
     ASSERT_TRUE(StartProgram(Installed("Plugwarden.exe"), "", InstallFolder, &program));
     CloseHandle(program.hThread);
     Process programEnder{program.hProcess};

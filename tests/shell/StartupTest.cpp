@@ -86,7 +86,7 @@ bool Start(const std::string& program, Started* started)
 {
     const std::string folder = program.substr(0, program.find_last_of('\\'));
     // Read once, when the main window is made.
-    const ProcessWatchSetting watchAway(ProcessWatchNever);
+    const ProcessWatcherKeptAway watchAway;
     if (!StartProgram(program, "", folder.c_str(), &started->process))
         return false;
     return WaitUntil(

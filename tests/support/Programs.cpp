@@ -76,12 +76,8 @@ namespace {
 
 const char SettingsKey[] = "SOFTWARE\\tarnwick";
 const char ProcessWatchName[] = "processwatch";
-
-} // namespace
-
+// Ten minutes before the first pass and between passes: longer than any run.
 const char ProcessWatchNever[] = "600000,600000";
-
-namespace {
 
 bool WriteProcessWatch(REGSAM view, const char* delays)
 {
@@ -138,4 +134,8 @@ bool ProcessWatchSetting::Set(const char* delays) const
     for (const Before& before : m_before)
         written = WriteProcessWatch(before.view, delays) && written;
     return written;
+}
+
+ProcessWatcherKeptAway::ProcessWatcherKeptAway() : ProcessWatchSetting(ProcessWatchNever)
+{
 }

@@ -50,8 +50,12 @@ private:
     };
     Before m_before[2];
 };
-// Delays that keep the watcher's first pass away for the whole run: under
-// Wine the system folder's own services carry no version information, so the
-// shield would list them and bring the window forward a few seconds after
-// every start.
-extern const char ProcessWatchNever[];
+
+// Keeps the process shield's watcher away for the whole run of the programs
+// started while it lives. Under Wine the system folder's own services carry
+// no version information, so the shield would list them and bring the window
+// forward a few seconds after every start. `Set` still gives other delays.
+class ProcessWatcherKeptAway : public ProcessWatchSetting {
+public:
+    ProcessWatcherKeptAway();
+};
