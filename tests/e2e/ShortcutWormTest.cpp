@@ -5,8 +5,10 @@
 // Runs inside the prefix that shortcut-worm-test prepares (removable V:).
 #include "ProgramTest.h"
 #include "Sticks.h"
+#include "framework/Strings.h"
 #include "support/Files.h"
 #include "support/Programs.h"
+#include "support/Shortcut.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <shobjidl.h>
 
 #include <algorithm>
 #include <sstream>
@@ -65,13 +66,6 @@ std::map<std::wstring, DWORD> RootEntries()
     while (FindNextFileW(find, &found));
     FindClose(find);
     return entries;
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    char narrow[MAX_PATH] = {};
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow, MAX_PATH, nullptr, nullptr);
-    return narrow;
 }
 
 TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
@@ -126,10 +120,10 @@ TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
     // nothing else changed its attributes and every file is as it was.
     std::map<std::wstring, DWORD> after = RootEntries();
     for (const wchar_t* gone : {L"Photos.lnk", L"Work.lnk", L"x.vbe", L"\u00A0"})
-        EXPECT_EQ(0u, after.count(gone)) << Narrow(gone);
+        EXPECT_EQ(0u, after.count(gone)) << AnsiFromWide(gone);
     for (const wchar_t* shown : {L"Photos", L"Work"}) {
-        ASSERT_EQ(1u, after.count(shown)) << Narrow(shown);
-        EXPECT_EQ(before.at(shown) & ~HiddenSystem, after.at(shown)) << Narrow(shown);
+        ASSERT_EQ(1u, after.count(shown)) << AnsiFromWide(shown);
+        EXPECT_EQ(before.at(shown) & ~HiddenSystem, after.at(shown)) << AnsiFromWide(shown);
         after.erase(shown);
     }
     ASSERT_EQ(1u, after.count(L"Recovered files"));
@@ -169,28 +163,6 @@ void EmptyStick()
         else
             DeleteFileA(entry.first.c_str());
     }
-}
-
-// A shortcut saved through IShellLinkW: to a path, or to an IDList only.
-bool SaveShortcut(const std::wstring& path, const std::wstring& target, const std::wstring& arguments,
-                  PCIDLIST_ABSOLUTE idList = nullptr)
-{
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    IShellLinkW* link = nullptr;
-    bool saved = false;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link)))) {
-        IPersistFile* file = nullptr;
-        const bool set = idList != nullptr ? SUCCEEDED(link->SetIDList(idList)) : SUCCEEDED(link->SetPath(target.c_str()));
-        if (set && SUCCEEDED(link->SetArguments(arguments.c_str())) &&
-            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-            saved = SUCCEEDED(file->Save(path.c_str(), TRUE));
-            file->Release();
-        }
-        link->Release();
-    }
-    CoUninitialize();
-    return saved;
 }
 
 // Plugscan's verdict lines on V:, "path<TAB>verdict", sorted.

@@ -399,7 +399,7 @@ protected:
             ASSERT_TRUE(SetFileAttributesA((m_drive / folder).c_str(), hiddenSystem));
         ASSERT_TRUE(WriteTestFile(m_drive / "Photos\\beach.jpg", "jpeg"));
         // A no-break space; under the ANSI code page it is the byte 0xA0.
-        ASSERT_TRUE(CreateDirectoryW((Wide(m_drive.Path()) + L"\u00A0").c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((WideFromAnsi(m_drive.Path()) + L"\u00A0").c_str(), nullptr));
         ASSERT_TRUE(WriteTestFile(m_drive / "\xA0\\letter.txt", "dear"));
         ASSERT_TRUE(WriteTestFile(m_drive / "x.vbe", "#@~^", hiddenSystem));
         ASSERT_TRUE(WriteTestFile(m_drive / "notes.txt", "mine", FILE_ATTRIBUTE_HIDDEN));
@@ -409,12 +409,6 @@ protected:
         ASSERT_TRUE(WriteTestFile(m_drive / "Work.lnk", "not a shortcut"));
         ASSERT_TRUE(MakeShortcut(m_drive / "Editor.lnk", "Z:\\bin\\editor.exe"));
         ASSERT_TRUE(WriteTestFile(m_drive / "Broken.lnk", "not a shortcut"));
-    }
-    static std::wstring Wide(const std::string& text)
-    {
-        wchar_t wide[MAX_PATH] = {};
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, MAX_PATH);
-        return wide;
     }
     DWORD Attributes(const std::string& name) const { return GetFileAttributesA((m_drive / name).c_str()); }
     // Answers every box; returns the texts asked once the worker is done.
