@@ -52,6 +52,22 @@ std::vector<Row> ReadShieldRows(const RunningProgram& program, HWND shield)
     return ReadRows(program, shield, ShieldList);
 }
 
+// Starts the program, tells it that stick V: arrived and waits until its
+// shield lists `count` rows or more.
+void StartAndListStick(RunningProgram& program, const std::string& exe, size_t count, HWND* main, HWND* shield,
+                       std::vector<Row>* rows)
+{
+    *main = StartAndWaitForMainWindow(program, exe);
+    ASSERT_NE(nullptr, *main);
+    *shield = ShieldPanelOf(*main);
+    ASSERT_NE(nullptr, *shield);
+    ASSERT_TRUE(SendDeviceArrival(*main, "V"));
+    ASSERT_TRUE(program.WaitUntil([&] {
+        *rows = ReadShieldRows(program, *shield);
+        return rows->size() >= count;
+    })) << Describe(*rows);
+}
+
 // The root's entries and their attributes, by wide name.
 std::map<std::wstring, DWORD> RootEntries()
 {
@@ -82,16 +98,9 @@ TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
     ASSERT_EQ(HiddenSystem, before.at(L"Photos") & HiddenSystem) << "hidden + system did not stick on V:";
 
     RunningProgram program(exe);
-    HWND main = StartAndWaitForMainWindow(program, exe);
-    ASSERT_NE(nullptr, main);
-    HWND shield = ShieldPanelOf(main);
-    ASSERT_NE(nullptr, shield);
-    ASSERT_TRUE(SendDeviceArrival(main, "V"));
+    HWND main = nullptr, shield = nullptr;
     std::vector<Row> rows;
-    ASSERT_TRUE(program.WaitUntil([&] {
-        rows = ReadShieldRows(program, shield);
-        return rows.size() >= 3;
-    })) << Describe(rows);
+    ASSERT_NO_FATAL_FAILURE(StartAndListStick(program, exe, 3, &main, &shield, &rows));
     std::set<std::string> threats;
     for (const Row& row : rows) {
         threats.insert(row.threat);
@@ -256,16 +265,9 @@ TEST(ShortcutWorm, ShortcutsThatHideWhatTheyStartAreCaughtByShieldAndPlugscan)
     EXPECT_EQ(expectedLines, scanned);
 
     RunningProgram program(exe);
-    HWND main = StartAndWaitForMainWindow(program, exe);
-    ASSERT_NE(nullptr, main);
-    HWND shield = ShieldPanelOf(main);
-    ASSERT_NE(nullptr, shield);
-    ASSERT_TRUE(SendDeviceArrival(main, "V"));
+    HWND main = nullptr, shield = nullptr;
     std::vector<Row> rows;
-    ASSERT_TRUE(program.WaitUntil([&] {
-        rows = ReadShieldRows(program, shield);
-        return rows.size() >= expected.size();
-    })) << Describe(rows);
+    ASSERT_NO_FATAL_FAILURE(StartAndListStick(program, exe, expected.size(), &main, &shield, &rows));
     std::vector<std::string> listed;
     for (const Row& row : rows)
         listed.push_back(row.threat);
