@@ -1,5 +1,7 @@
 #include "support/Programs.h"
 
+#include "support/WaitUntil.h"
+
 namespace {
 
 struct WindowSearch {
@@ -40,6 +42,35 @@ bool StartProgram(const std::string& exe, const std::string& arguments, const ch
         return false;
     *process = started;
     return true;
+}
+
+bool StartAndWaitUntilHidden(const std::string& exe, const char* folder, const char* title, DWORD timeoutMs,
+                             PROCESS_INFORMATION* process, HWND* window, const std::function<bool()>& ready)
+{
+    if (!StartProgram(exe, "", folder, process))
+        return false;
+    return WaitUntil(
+        [&] {
+            if (*window == nullptr)
+                *window = FindWindowOf(process->dwProcessId, title);
+            return *window != nullptr && !IsWindowVisible(*window) && (!ready || ready());
+        },
+        timeoutMs);
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::string content;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return content;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        content.append(buffer, got);
+    CloseHandle(file);
+    return content;
 }
 
 HWND FindTopLevelWindow(const std::function<bool(HWND)>& match)
