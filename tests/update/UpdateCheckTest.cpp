@@ -2,9 +2,9 @@
 // check dialog it fills, and the hand-over to the updater.
 // The test server's Winsock must come before windows.h.
 #include "support/HttpTestServer.h"
-#include "support/MessageBoxAnswers.h"
 
 #include "framework/Thread.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/Programs.h"
 #include "support/TempFolder.h"
 #include "update/LaunchUpdater.h"
