@@ -62,21 +62,6 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-std::string ReadWholeFile(const std::string& path)
-{
-    std::string content;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return content;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        content.append(buffer, got);
-    CloseHandle(file);
-    return content;
-}
-
 // The counter of the last lock the stand-in noted, 0 when there is none.
 long long LastLock(const std::string& log)
 {
@@ -261,21 +246,12 @@ int main(int argc, char** argv)
     PROCESS_INFORMATION process = {};
     HWND main = nullptr;
     HWND guard = nullptr;
-    if (StartProgram(exe, "", folder.c_str(), &process)) {
-        for (DWORD waited = 0; waited < TimeoutMs; waited += 50) {
-            main = main != nullptr ? main : FindWindowOf(process.dwProcessId, MainWindowTitle);
-            // The main window exists, hidden, before the guard has started.
+    // The main window exists, hidden, before the keyboard guard has started.
+    if (!StartAndWaitUntilHidden(exe, folder.c_str(), MainWindowTitle, TimeoutMs, &process, &main, [&] {
             guard = guard != nullptr ? guard : GuardWindowOf(process.dwProcessId);
-            if (main != nullptr && guard != nullptr && !IsWindowVisible(main) &&
-                ReadWholeFile(log).find("patched") != std::string::npos)
-                break;
-            Sleep(50);
-        }
-    }
-    if (main == nullptr || ReadWholeFile(log).find("patched") == std::string::npos) {
-        std::printf("the program did not start with the stand-in skin engine\n");
-    } else if (guard == nullptr) {
-        std::printf("the program has no keyboard guard window\n");
+            return guard != nullptr && ReadWholeFile(log).find("patched") != std::string::npos;
+        })) {
+        std::printf("the program did not start with the stand-in skin engine and its keyboard guard window\n");
     } else {
         std::vector<double> baseline, idle, busy, inspection;
         for (int round = 0; round < rounds; ++round) {

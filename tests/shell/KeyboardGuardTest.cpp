@@ -2,8 +2,8 @@
 // stores, and in which order it calls the system. Arrivals are sent to the
 // guard's own window, as the system sends them; the test's thread plays the
 // UI thread and hands the guard what its thread posts.
-#include "framework/MessageBox.h"
 #include "shell/KeyboardGuard.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/RegistryGuard.h"
 
 #include <dbt.h>
@@ -60,34 +60,6 @@ public:
     void UnregisterSessionEvents() override { calls.push_back("unregister sessions"); }
 
     HWND arrivalsWindow = nullptr;
-};
-
-struct Asked {
-    std::string text;
-    UINT type;
-};
-
-// Answers the guard's questions with `answers` in turn, then with OK.
-class Answers {
-public:
-    explicit Answers(std::vector<int> answers) : m_answers(std::move(answers))
-    {
-        SetMessageBoxAnswerer([this](const std::string& text, UINT type) {
-            asked.push_back({text, type});
-            if (m_next < m_answers.size())
-                return m_answers[m_next++];
-            return IDOK;
-        });
-    }
-    ~Answers() { SetMessageBoxAnswerer(nullptr); }
-    Answers(const Answers&) = delete;
-    Answers& operator=(const Answers&) = delete;
-
-    std::vector<Asked> asked;
-
-private:
-    std::vector<int> m_answers;
-    size_t m_next = 0;
 };
 
 std::string Arrival(const std::string& name)
@@ -245,20 +217,20 @@ TEST_F(KeyboardGuardTest, ALockedKeyboardIsAskedAboutAfterTheUnlock)
     CKeyboardGuard guard(m_platform);
     guard.Start(m_window, UnknownMessage);
     m_platform.calls.clear();
-    Answers answers({IDOK});
+    MessageBoxAnswers answers(IDOK);
 
     EXPECT_FALSE(Locks(guard, First));
     EXPECT_TRUE(Locks(guard, Rogue));
     EXPECT_EQ(std::vector<std::string>{"lock"}, m_platform.calls);
     EXPECT_EQ(1, Deliver(guard));
     guard.OnSessionChange(WTS_SESSION_LOCK);
-    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_TRUE(answers.Texts().empty());
     guard.OnSessionChange(WTS_SESSION_UNLOCK);
-    ASSERT_EQ(1u, answers.asked.size());
-    EXPECT_EQ("A new keyboard was plugged in: HID Keyboard Device. Do you want to use it?", answers.asked[0].text);
+    ASSERT_EQ(1u, answers.Texts().size());
+    EXPECT_EQ("A new keyboard was plugged in: HID Keyboard Device. Do you want to use it?", answers.Texts()[0]);
     // Cancel is the default, so that an Enter the keyboard types refuses it.
-    EXPECT_EQ(static_cast<UINT>(MB_DEFBUTTON2), answers.asked[0].type & MB_DEFMASK);
-    EXPECT_EQ(0u, answers.asked[0].type & MB_TOPMOST);
+    EXPECT_EQ(static_cast<UINT>(MB_DEFBUTTON2), answers.Types()[0] & MB_DEFMASK);
+    EXPECT_EQ(0u, answers.Types()[0] & MB_TOPMOST);
     EXPECT_EQ((std::vector<std::string>{First, Rogue}), StoredKeyboards());
     // The guard's thread was told of the new one: with the stored list gone
     // it keeps the list it knew last, this one included.
@@ -267,7 +239,7 @@ TEST_F(KeyboardGuardTest, ALockedKeyboardIsAskedAboutAfterTheUnlock)
     EXPECT_FALSE(Locks(guard, First));
     guard.OnSessionChange(WTS_SESSION_UNLOCK);
     EXPECT_EQ(0, Deliver(guard));
-    EXPECT_EQ(1u, answers.asked.size());
+    EXPECT_EQ(1u, answers.Texts().size());
 }
 
 TEST_F(KeyboardGuardTest, CancelLeavesTheKeyboardUnknownAndSaysToUnplugIt)
@@ -276,15 +248,15 @@ TEST_F(KeyboardGuardTest, CancelLeavesTheKeyboardUnknownAndSaysToUnplugIt)
     CKeyboardGuard guard(m_platform);
     guard.Start(m_window, UnknownMessage);
     m_platform.friendlyName.clear(); // the interface name is shown instead
-    Answers answers({IDCANCEL, IDOK});
+    MessageBoxAnswers answers(AnswersInTurn({IDCANCEL}));
     EXPECT_TRUE(Locks(guard, Rogue));
     EXPECT_TRUE(Locks(guard, Rogue)); // twice before the unlock: one question
     EXPECT_EQ(2, Deliver(guard));
     guard.OnSessionChange(WTS_SESSION_UNLOCK);
-    ASSERT_EQ(2u, answers.asked.size());
+    ASSERT_EQ(2u, answers.Texts().size());
     EXPECT_EQ(std::string("Please unplug the keyboard ") + Rogue +
                   ". It is not trusted: the workstation locks whenever it is plugged in.",
-              answers.asked[1].text);
+              answers.Texts()[1]);
     EXPECT_EQ(std::vector<std::string>{First}, StoredKeyboards());
     EXPECT_TRUE(Locks(guard, Rogue));
 }
@@ -312,16 +284,16 @@ TEST_F(KeyboardGuardTest, WhereTheUnlockCannotBeSeenTheQuestionComesAtOnce)
         m_platform.calls.clear();
         CKeyboardGuard guard(m_platform);
         guard.Start(m_window, UnknownMessage);
-        Answers answers({IDOK});
+        MessageBoxAnswers answers(IDOK);
         // The lock is tried all the same; the guard's thread asks nothing,
         // the UI thread asks when it takes the keyboard.
         EXPECT_TRUE(Locks(guard, Rogue));
         EXPECT_EQ((std::vector<std::string>{"sessions", "arrivals", "lock"}), m_platform.calls);
-        EXPECT_TRUE(answers.asked.empty());
+        EXPECT_TRUE(answers.Texts().empty());
         EXPECT_EQ(1, Deliver(guard));
-        ASSERT_EQ(1u, answers.asked.size());
-        EXPECT_EQ(c.text, answers.asked[0].text);
-        EXPECT_EQ(c.topmost, (answers.asked[0].type & MB_TOPMOST) != 0);
+        ASSERT_EQ(1u, answers.Texts().size());
+        EXPECT_EQ(c.text, answers.Texts()[0]);
+        EXPECT_EQ(c.topmost, (answers.Types()[0] & MB_TOPMOST) != 0);
         EXPECT_EQ((std::vector<std::string>{First, Rogue}), StoredKeyboards());
     }
 }
