@@ -53,6 +53,16 @@ int AppMessageBox(const std::string& text, UINT type)
     return MessageBoxA(MessageBoxOwner(), text.c_str(), caption.c_str(), type);
 }
 
+int AppMessageBox(const std::wstring& text, UINT type)
+{
+    type = CompleteMessageBoxType(type);
+    if (const std::shared_ptr<const MessageBoxAnswerer> answerer = CurrentAnswerer())
+        return (*answerer)(AnsiFromWide(text), type);
+    CApplication* app = GetApp();
+    const std::wstring caption = app != nullptr ? WideFromAnsi(app->AppName()) : std::wstring();
+    return MessageBoxW(MessageBoxOwner(), text.c_str(), caption.c_str(), type);
+}
+
 int AppMessageBox(UINT stringId, UINT type)
 {
     return AppMessageBox(LoadResString(stringId), type);

@@ -210,7 +210,7 @@ void CProcessPanel::DeleteSelectedProcess()
     // The row as the user saw it: a pass may replace the list while the
     // question is up.
     const ProcessRow row = m_rows[selected];
-    if (AppMessageBox(LoadResString(IDS_ASK_DELETE) + AnsiFromWide(row.name) + "?", MB_OKCANCEL) != IDOK)
+    if (AppMessageBox(WideFromAnsi(LoadResString(IDS_ASK_DELETE)) + row.name + L"?", MB_OKCANCEL) != IDOK)
         return;
 
     UINT outcome = IDS_STATE_DELETE_FAILED;

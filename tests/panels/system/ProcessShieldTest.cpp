@@ -501,6 +501,17 @@ TEST_F(ProcessPanelTest, DeleteEndsTheProcessAndQuarantinesItsFile)
 // keeping the real origin; "Deleted" is shown only for a file that is gone.
 TEST_F(ProcessPanelTest, HostileNamedProgramsAreListedAndDeleted)
 {
+    // The fixture empties the quarantine with ANSI calls, which cannot name
+    // these copies: the test empties it itself, before and after.
+    std::wstring quarantine;
+    ASSERT_TRUE(GetQuarantineFolder(&quarantine));
+    const auto emptyQuarantine = [&quarantine] {
+        std::vector<std::wstring> paths;
+        for (const WideQuarantineEntry& entry : ListQuarantine(quarantine))
+            paths.push_back(entry.path);
+        return EmptyQuarantine(paths);
+    };
+    ASSERT_TRUE(emptyQuarantine());
     const std::wstring folder = WideFromAnsi(m_folder.Path());
     std::vector<std::unique_ptr<HelperProcess>> helpers;
     std::set<DWORD> ids;
@@ -528,8 +539,6 @@ TEST_F(ProcessPanelTest, HostileNamedProgramsAreListedAndDeleted)
         EXPECT_TRUE(IsFileGone(helper.WidePath())) << c.what;
         EXPECT_EQ(-1, WideRowOf(helper.WidePath())) << c.what << ": still listed";
     }
-    std::wstring quarantine;
-    ASSERT_TRUE(GetQuarantineFolder(&quarantine));
     const std::vector<WideQuarantineEntry> kept = ListQuarantine(quarantine);
     for (size_t i = 0; i < helpers.size(); ++i) {
         const std::wstring& origin = helpers[i]->WidePath();
@@ -539,6 +548,7 @@ TEST_F(ProcessPanelTest, HostileNamedProgramsAreListedAndDeleted)
         EXPECT_TRUE(found) << HostileProgramNames[i].what << ": no copy with its real origin";
     }
     EXPECT_EQ(helpers.size(), kept.size());
+    EXPECT_TRUE(emptyQuarantine());
 }
 
 TEST_F(ProcessPanelTest, AProcessGoneWhileAskingIsNotDeleted)

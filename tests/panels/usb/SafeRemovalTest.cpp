@@ -594,13 +594,13 @@ TEST_F(SafeRemoval, HostileNamedProgramsOnTheDriveAreFoundAndEnded)
         FindRunning(m_platform, helpers[i]->WidePath(), &program);
         EXPECT_EQ(helpers[i]->Id(), program.id) << HostileProgramNames[i].what << ": not found by its real path";
     }
+    // Outside the NT family nothing is ejected and nothing asked.
     m_platform.letters = "Z";
-    m_platform.windows = "C:\\windows";
-    Answers answers;
+    m_platform.family = OsFamily9x;
     RemoveDrivesSafely(m_platform);
     for (size_t i = 0; i < helpers.size(); ++i)
         EXPECT_TRUE(helpers[i]->WaitForEnd(5000)) << HostileProgramNames[i].what;
-    EXPECT_EQ(EjectCalls('Z'), m_log);
+    EXPECT_TRUE(m_log.empty()) << Joined(m_log);
 }
 
 } // namespace
