@@ -1,7 +1,7 @@
+#include "../panels/HostileNames.h"
 #include "framework/Strings.h"
 #include "processes/Processes.h"
 #include "support/HelperProcess.h"
-#include "support/HostileNames.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ TEST(ProcessImages, HostileNamesAreReportedAsTheyAre)
 {
     TempFolder folder;
     const std::wstring base = WideFromAnsi(folder.Path());
-    for (const HostileName& c : HostileProgramNames) {
+    for (const HostileName& c : HostileNames(L".exe")) {
         // The folder's removal lists in ANSI, which cannot name this file;
         // it goes once the helper has ended.
         struct DeletedAtEnd {
@@ -72,17 +72,17 @@ TEST(ProcessImages, HostileNamesAreReportedAsTheyAre)
             ~DeletedAtEnd() { DeleteFileW(path.c_str()); }
         } copy{base + c.name};
         HelperProcess helper(false, copy.path);
-        ASSERT_TRUE(helper.Started()) << c.what;
+        ASSERT_TRUE(helper.Started()) << c.label;
         std::wstring path;
-        ASSERT_TRUE(FindProcessImage(helper.Id(), &path)) << c.what;
-        EXPECT_TRUE(SamePath(base + c.name, path)) << c.what << ": " << AnsiFromWide(path);
+        ASSERT_TRUE(FindProcessImage(helper.Id(), &path)) << c.label;
+        EXPECT_TRUE(SamePath(base + c.name, path)) << c.label << ": " << AnsiFromWide(path);
         size_t listed = 0;
         for (const ProcessEntry& process : SystemProcessSource().Processes())
             if (process.id == helper.Id()) {
                 ++listed;
-                EXPECT_EQ(std::wstring(c.name), process.name) << c.what << ": " << AnsiFromWide(process.name);
+                EXPECT_EQ(c.name, process.name) << c.label << ": " << AnsiFromWide(process.name);
             }
-        EXPECT_EQ(1u, listed) << c.what;
+        EXPECT_EQ(1u, listed) << c.label;
     }
 }
 

@@ -1,9 +1,10 @@
+#include "../HostileNames.h"
 #include "RepairTestSupport.h"
 #include "framework/Strings.h"
 #include "panels/system/CleanupRules.h"
-#include "support/HostileNames.h"
 #include "support/RegistryGuard.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +72,8 @@ bool SwapForLink(const std::string& folder, const std::string& target)
     if (!WriteTestFile(request + ".new", UnixPath(folder) + "\n" + UnixPath(target) + "\n") ||
         !MoveFileA((request + ".new").c_str(), request.c_str()))
         return false;
-    for (int i = 0; i < 200; ++i) {
-        if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return DeleteFileA(done.c_str()) != FALSE;
-        Sleep(50);
-    }
-    return false;
+    return WaitUntil([&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000) &&
+           DeleteFileA(done.c_str()) != FALSE;
 }
 
 // An environment variable of the process, given back afterwards.
@@ -236,24 +233,17 @@ TEST(SweepFolder, DeletesFilesOfAnyName)
 {
     TempFolder temp;
     const std::wstring base = WideFromAnsi(temp.Path());
-    const auto create = [](const std::wstring& path) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        DWORD written = 0;
-        const bool wrote = WriteFile(file, "x", 1, &written, nullptr) && written == 1;
-        return CloseHandle(file) && wrote;
-    };
     std::vector<std::wstring> files;
-    for (const HostileName& c : HostileProgramNames) {
+    const std::vector<HostileName> names = HostileNames(L".exe");
+    for (const HostileName& c : names) {
         files.push_back(base + c.name);
         // A folder of the same name holds a file too.
         const std::wstring folder = base + c.name + L".d\\";
-        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << c.what;
+        ASSERT_TRUE(MakeFolder(folder)) << c.label;
         files.push_back(folder + L"run.bat");
     }
     for (const std::wstring& file : files)
-        ASSERT_TRUE(create(file)) << AnsiFromWide(file);
+        ASSERT_TRUE(MakeFile(file)) << AnsiFromWide(file);
 
     Rows rows = Sweep(temp.Path());
     std::sort(rows.begin(), rows.end());
@@ -265,8 +255,8 @@ TEST(SweepFolder, DeletesFilesOfAnyName)
     for (const std::wstring& file : files)
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file.c_str())) << AnsiFromWide(file);
     // The folders stay; the test's own removal lists in ANSI and would leave them behind.
-    for (const HostileName& c : HostileProgramNames)
-        EXPECT_TRUE(RemoveDirectoryW((base + c.name + L".d").c_str())) << c.what;
+    for (const HostileName& c : names)
+        EXPECT_TRUE(RemoveDirectoryW((base + c.name + L".d").c_str())) << c.label;
 }
 
 TEST(SweepFolder, NeverFollowsALink)
@@ -411,7 +401,7 @@ protected:
 TEST_F(DiskCleanupTest, CancelChangesNothing)
 {
     ASSERT_TRUE(WriteTestFile(m_temp / "temp\\stays.tmp", "x"));
-    RepairAnswers answers(IDCANCEL);
+    MessageBoxAnswers answers(IDCANCEL);
     m_host.Click(IDC_REPAIR_CLEANUP);
     EXPECT_EQ(std::vector<std::string>{"Do you want to cleanup the system drive?\r\nPlease wait for a while!"},
               answers.Texts());
@@ -441,7 +431,7 @@ TEST_F(DiskCleanupTest, SweepsTheFoldersClearsTheCacheEmptiesTheBinAndComesForwa
     ASSERT_EQ(S_OK, SHQueryRecycleBinA(nullptr, &bin));
     ASSERT_GT(bin.i64NumItems, 0);
 
-    RepairAnswers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     m_host.Click(IDC_REPAIR_CLEANUP);
     EXPECT_FALSE(IsWindowEnabled(m_host.Panel().GetDlgItem(IDC_REPAIR_REGISTRY)));
     EXPECT_FALSE(IsWindowEnabled(m_host.Panel().GetDlgItem(IDC_REPAIR_CLEANUP)));

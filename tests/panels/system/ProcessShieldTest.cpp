@@ -1,12 +1,12 @@
+#include "../HostileNames.h"
 #include "drives/DrivesRes.h"
-#include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "panels/system/ProcessVerdicts.h"
 #include "panels/system/ProcessPanel.h"
 #include "panels/system/ProcessPanelRes.h"
 #include "quarantine/QuarantineStore.h"
 #include "support/HelperProcess.h"
-#include "support/HostileNames.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -339,16 +339,9 @@ protected:
         RegisterClassA(&host);
         m_host = CreateWindowExA(0, host.lpszClassName, "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
         SetWindowLongPtrA(m_host, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_attention));
-        SetMessageBoxAnswerer([this](const std::string& text, UINT) {
-            m_asked.push_back(text);
-            if (m_duringQuestion && text.rfind("Delete: ", 0) == 0)
-                m_duringQuestion();
-            return text.rfind("Delete: ", 0) == 0 ? m_answer : IDOK;
-        });
     }
     void TearDown() override
     {
-        SetMessageBoxAnswerer(nullptr);
         m_panel.reset();
         DestroyWindow(m_host);
         RemoveTree(m_quarantine);
@@ -414,9 +407,14 @@ protected:
     char m_quarantine[MAX_PATH] = {};
     HWND m_host = nullptr;
     std::unique_ptr<CProcessPanel> m_panel;
-    std::vector<std::string> m_asked;
     int m_answer = IDOK;
     std::function<void()> m_duringQuestion;
+    MessageBoxAnswers m_answers{
+        [this](const std::string& text) { return text.rfind("Delete: ", 0) == 0 ? m_answer : IDOK; },
+        [this](const std::string& text) {
+            if (m_duringQuestion && text.rfind("Delete: ", 0) == 0)
+                m_duringQuestion();
+        }};
     std::vector<WPARAM> m_attention;
     TempFolder m_folder;
 };
@@ -457,7 +455,7 @@ TEST_F(ProcessPanelTest, WatcherListsEveryRowAndAsksForAttentionOnNewCounts)
     // The last row ends the last row's process: ids are held with their rows.
     Select(299);
     ClickDelete();
-    EXPECT_EQ((std::vector<std::string>{"Delete: other.exe?", "Please wait for a while", "Deleted"}), m_asked);
+    EXPECT_EQ((std::vector<std::string>{"Delete: other.exe?", "Please wait for a while", "Deleted"}), m_answers.Texts());
     EXPECT_TRUE(other.WaitForEnd(5000));
     EXPECT_TRUE(hidden.Alive());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Quarantined("other.exe").c_str()));
@@ -475,20 +473,20 @@ TEST_F(ProcessPanelTest, DeleteEndsTheProcessAndQuarantinesItsFile)
     EXPECT_EQ((std::vector<std::string>{"Suspicious", "Risky"}), Column(1));
 
     ClickDelete();
-    EXPECT_EQ(std::vector<std::string>{"Please select a file"}, m_asked);
+    EXPECT_EQ(std::vector<std::string>{"Please select a file"}, m_answers.Texts());
 
-    m_asked.clear();
+    m_answers.Clear();
     m_answer = IDCANCEL;
     Select(RowOf(planted.Path()));
     ClickDelete();
-    EXPECT_EQ(std::vector<std::string>{"Delete: svchost.exe?"}, m_asked);
+    EXPECT_EQ(std::vector<std::string>{"Delete: svchost.exe?"}, m_answers.Texts());
     EXPECT_TRUE(planted.Alive());
     EXPECT_EQ(2u, Column(0).size());
 
-    m_asked.clear();
+    m_answers.Clear();
     m_answer = IDOK;
     ClickDelete();
-    EXPECT_EQ((std::vector<std::string>{"Delete: svchost.exe?", "Please wait for a while", "Deleted"}), m_asked);
+    EXPECT_EQ((std::vector<std::string>{"Delete: svchost.exe?", "Please wait for a while", "Deleted"}), m_answers.Texts());
     EXPECT_TRUE(planted.WaitForEnd(0)) << "the process had not ended before its file was quarantined";
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(planted.Path().c_str()));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Quarantined("svchost.exe").c_str()));
@@ -515,29 +513,30 @@ TEST_F(ProcessPanelTest, HostileNamedProgramsAreListedAndDeleted)
     const std::wstring folder = WideFromAnsi(m_folder.Path());
     std::vector<std::unique_ptr<HelperProcess>> helpers;
     std::set<DWORD> ids;
-    for (const HostileName& c : HostileProgramNames) {
+    const std::vector<HostileName> names = HostileNames(L".exe");
+    for (const HostileName& c : names) {
         helpers.push_back(std::make_unique<HelperProcess>(false, folder + c.name, FILE_ATTRIBUTE_HIDDEN));
-        ASSERT_TRUE(helpers.back()->Started()) << c.what;
+        ASSERT_TRUE(helpers.back()->Started()) << c.label;
         ids.insert(helpers.back()->Id());
     }
     Create(std::make_shared<ChosenProcesses>(ids));
     ASSERT_EQ(helpers.size(), m_panel->RefreshProcessList());
     for (size_t i = 0; i < helpers.size(); ++i) {
-        const HostileName& c = HostileProgramNames[i];
+        const HostileName& c = names[i];
         const HelperProcess& helper = *helpers[i];
         const int row = WideRowOf(helper.WidePath());
-        ASSERT_GE(row, 0) << c.what << ": not listed under its real path";
-        EXPECT_EQ(std::wstring(c.name), WideCell(row, 0)) << c.what;
-        EXPECT_EQ(L"Risky", WideCell(row, 1)) << c.what;
+        ASSERT_GE(row, 0) << c.label << ": not listed under its real path";
+        EXPECT_EQ(std::wstring(c.name), WideCell(row, 0)) << c.label;
+        EXPECT_EQ(L"Risky", WideCell(row, 1)) << c.label;
 
-        m_asked.clear();
+        m_answers.Clear();
         Select(row);
         ClickDelete();
-        ASSERT_EQ(3u, m_asked.size()) << c.what;
-        EXPECT_EQ("Deleted", m_asked[2]) << c.what;
-        EXPECT_TRUE(helper.WaitForEnd(5000)) << c.what;
-        EXPECT_TRUE(IsFileGone(helper.WidePath())) << c.what;
-        EXPECT_EQ(-1, WideRowOf(helper.WidePath())) << c.what << ": still listed";
+        ASSERT_EQ(3u, m_answers.Texts().size()) << c.label;
+        EXPECT_EQ("Deleted", m_answers.Texts()[2]) << c.label;
+        EXPECT_TRUE(helper.WaitForEnd(5000)) << c.label;
+        EXPECT_TRUE(IsFileGone(helper.WidePath())) << c.label;
+        EXPECT_EQ(-1, WideRowOf(helper.WidePath())) << c.label << ": still listed";
     }
     const std::vector<WideQuarantineEntry> kept = ListQuarantine(quarantine);
     for (size_t i = 0; i < helpers.size(); ++i) {
@@ -545,7 +544,7 @@ TEST_F(ProcessPanelTest, HostileNamedProgramsAreListedAndDeleted)
         const bool found = std::any_of(kept.begin(), kept.end(), [&](const WideQuarantineEntry& entry) {
             return CompareStringOrdinal(entry.origin.c_str(), -1, origin.c_str(), -1, TRUE) == CSTR_EQUAL;
         });
-        EXPECT_TRUE(found) << HostileProgramNames[i].what << ": no copy with its real origin";
+        EXPECT_TRUE(found) << names[i].label << ": no copy with its real origin";
     }
     EXPECT_EQ(helpers.size(), kept.size());
     EXPECT_TRUE(emptyQuarantine());
@@ -567,15 +566,15 @@ TEST_F(ProcessPanelTest, AProcessGoneWhileAskingIsNotDeleted)
         WaitForSingleObject(gone.Handle(), 5000);
     };
     ClickDelete();
-    EXPECT_EQ((std::vector<std::string>{"Delete: gone.exe?", "Delete failed"}), m_asked);
+    EXPECT_EQ((std::vector<std::string>{"Delete: gone.exe?", "Delete failed"}), m_answers.Texts());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(gone.Path().c_str())) << "the file was quarantined";
 
     // Ended and released: it cannot be opened any more.
-    m_asked.clear();
+    m_answers.Clear();
     Select(RowOf(exited.Path()));
     m_duringQuestion = [&] { exited.EndAndRelease(); };
     ClickDelete();
-    EXPECT_EQ((std::vector<std::string>{"Delete: exited.exe?", "Delete failed"}), m_asked);
+    EXPECT_EQ((std::vector<std::string>{"Delete: exited.exe?", "Delete failed"}), m_answers.Texts());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(exited.Path().c_str()));
     EXPECT_TRUE(Column(0).empty()) << "the list was not rebuilt";
     EXPECT_EQ("No threat found", Status());
