@@ -8,6 +8,7 @@
 
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "framework/WideText.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(AppMessageBox, RealBoxHasTheApplicationNameAsCaption)
 }
 
 // A text naming a file of any name is shown as it is; an answerer gets it in
-// the ANSI code page.
+// UTF-8.
 TEST(AppMessageBox, WideTextIsShownAsItIs)
 {
     const std::wstring text = L"Delete: x\u4e00 photo\u202Egpj.exe smile\U0001F600.exe?";
@@ -166,7 +167,9 @@ TEST(AppMessageBox, WideTextIsShownAsItIs)
     });
     EXPECT_EQ(IDCANCEL, AppMessageBox(text, MB_OKCANCEL));
     SetMessageBoxAnswerer(nullptr);
-    EXPECT_EQ(AnsiFromWide(text), answered);
+    std::string utf8;
+    ASSERT_TRUE(Utf8FromWide(text, &utf8));
+    EXPECT_EQ(utf8, answered);
 
     CApplication app;
     app.Attach(GetModuleHandleA(nullptr));
