@@ -1,11 +1,15 @@
 #include "processes/Processes.h"
 
+#include "framework/WideText.h"
+
 #include <winternl.h>
 
 namespace {
 
-// The longest program path kept: what a MAX_PATH buffer holds.
-constexpr DWORD ImagePathLength = MAX_PATH;
+// A program path is asked for in a buffer of this many characters first, and
+// in one as long as the platform's longest path when it does not fit.
+constexpr DWORD ShortImagePathCount = MAX_PATH;
+constexpr DWORD LongestPathCount = 32768;
 // The process list's buffer: doubled until the list fits, within reason.
 constexpr size_t InitialListLength = 64 * 1024;
 constexpr size_t MaximumListLength = 64 * 1024 * 1024;
@@ -32,7 +36,7 @@ public:
         for (size_t offset = 0;;) {
             const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);
             processes.push_back({static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(process->UniqueProcessId)),
-                                 AnsiName(process->ImageName),
+                                 WideName(process->ImageName),
                                  static_cast<ULONGLONG>(process->CreateTime.QuadPart)});
             if (process->NextEntryOffset == 0 || offset + process->NextEntryOffset >= buffer.size())
                 break;
@@ -42,16 +46,11 @@ public:
     }
 
 private:
-    static std::string AnsiName(const UNICODE_STRING& name)
+    static std::wstring WideName(const UNICODE_STRING& name)
     {
-        const int count = static_cast<int>(name.Length / sizeof(WCHAR));
-        if (name.Buffer == nullptr || count == 0)
-            return std::string();
-        const int length = WideCharToMultiByte(CP_ACP, 0, name.Buffer, count, nullptr, 0, nullptr, nullptr);
-        std::string ansi(static_cast<size_t>(length > 0 ? length : 0), '\0');
-        if (length > 0)
-            WideCharToMultiByte(CP_ACP, 0, name.Buffer, count, &ansi[0], length, nullptr, nullptr);
-        return ansi;
+        if (name.Buffer == nullptr)
+            return std::wstring();
+        return std::wstring(name.Buffer, name.Length / sizeof(WCHAR));
     }
 };
 
@@ -59,23 +58,23 @@ private:
 // while the program runs.
 struct SystemFolders {
     bool known = false;
-    std::string named;   // C:\Windows\system32
-    std::string reached; // the same, or C:\Windows\Sysnative under redirection
+    std::wstring named;   // C:\Windows\system32
+    std::wstring reached; // the same, or C:\Windows\Sysnative under redirection
 };
 
 const SystemFolders& TheSystemFolders()
 {
     static const SystemFolders folders = [] {
         SystemFolders result;
-        char folder[MAX_PATH];
-        const UINT length = GetSystemDirectoryA(folder, sizeof folder);
-        if (length == 0 || length >= sizeof folder)
+        wchar_t folder[MAX_PATH];
+        const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
             return result;
         result.named.assign(folder, length);
         result.reached = result.named;
-        const size_t slash = result.named.find_last_of('\\');
-        if (RunsUnderWow64() && slash != std::string::npos)
-            result.reached = result.named.substr(0, slash) + "\\Sysnative";
+        const size_t slash = result.named.find_last_of(L'\\');
+        if (RunsUnderWow64() && slash != std::wstring::npos)
+            result.reached = result.named.substr(0, slash) + L"\\Sysnative";
         result.known = true;
         return result;
     }();
@@ -128,19 +127,28 @@ ProcessHandle OpenHeldProcess(DWORD id, DWORD access)
     return ProcessHandle(OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
 }
 
-bool QueryProcessImage(HANDLE process, std::string* path)
+bool QueryProcessImage(HANDLE process, std::wstring* path)
 {
-    char image[ImagePathLength];
-    DWORD length = sizeof image;
     // An ended process runs no program, though its object may still be held.
-    if (process == nullptr || !ProcessRuns(process) || !QueryFullProcessImageNameA(process, 0, image, &length) ||
-        length == 0 || length >= sizeof image)
+    if (process == nullptr || !ProcessRuns(process))
         return false;
-    path->assign(image, length);
-    return true;
+    for (DWORD count : {ShortImagePathCount, LongestPathCount}) {
+        std::wstring image(count, L'\0');
+        DWORD length = count;
+        if (QueryFullProcessImageNameW(process, 0, &image[0], &length)) {
+            if (length == 0 || length >= count)
+                return false;
+            image.resize(length);
+            *path = OrdinaryPathForm(image);
+            return true;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return false;
+    }
+    return false;
 }
 
-bool FindProcessImage(DWORD processId, std::string* path)
+bool FindProcessImage(DWORD processId, std::wstring* path)
 {
     const ProcessHandle process = OpenHeldProcess(processId, 0);
     return process && QueryProcessImage(process.Get(), path);
@@ -163,7 +171,7 @@ bool RunsUnderWow64()
     return wow64;
 }
 
-bool SystemFolder(std::string* folder)
+bool SystemFolder(std::wstring* folder)
 {
     const SystemFolders& folders = TheSystemFolders();
     if (!folders.known)
@@ -172,14 +180,14 @@ bool SystemFolder(std::string* folder)
     return true;
 }
 
-std::string ReachablePath(const std::string& path)
+std::wstring ReachablePath(const std::wstring& path)
 {
     const SystemFolders& folders = TheSystemFolders();
     if (!folders.known || folders.reached == folders.named)
         return path;
     const size_t length = folders.named.size();
-    const bool inside = path.size() >= length && (path.size() == length || path[length] == '\\') &&
-                        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(length),
+    const bool inside = path.size() >= length && (path.size() == length || path[length] == L'\\') &&
+                        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(length),
                                        folders.named.c_str(), static_cast<int>(length)) == CSTR_EQUAL;
     return inside ? folders.reached + path.substr(length) : path;
 }

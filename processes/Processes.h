@@ -2,7 +2,8 @@
 // file each runs, and where the system keeps its own programs. A 32-bit copy
 // on 64-bit Windows sees the same as a 64-bit one: it asks a process for its
 // program file instead of listing its modules (which fails across bitness),
-// and reaches the system folder past the 32-bit redirection.
+// and reaches the system folder past the 32-bit redirection. Names and paths
+// are wide text: a program file on a stick may bear any name.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +15,7 @@
 // its creation time (0 when the source does not tell it).
 struct ProcessEntry {
     DWORD id;
-    std::string name;
+    std::wstring name;
     ULONGLONG created = 0;
 };
 
@@ -55,12 +56,12 @@ private:
 ProcessHandle OpenHeldProcess(DWORD id, DWORD access);
 
 // The full path of the program file that `process` runs (opened with at least
-// PROCESS_QUERY_LIMITED_INFORMATION), as the system names it; false, leaving
-// `path` alone, when the process has ended, or the path cannot be read or
-// does not fit 259 characters.
-bool QueryProcessImage(HANDLE process, std::string* path);
+// PROCESS_QUERY_LIMITED_INFORMATION), as the system names it, in its ordinary
+// form whatever its length; false, leaving `path` alone, when the process has
+// ended or the path cannot be read.
+bool QueryProcessImage(HANDLE process, std::wstring* path);
 // The same for a process id; false for id 0 or a process that cannot be opened.
-bool FindProcessImage(DWORD processId, std::string* path);
+bool FindProcessImage(DWORD processId, std::wstring* path);
 // When the held process was created; 0 when it cannot be read.
 ULONGLONG ProcessCreationTime(HANDLE process);
 
@@ -68,9 +69,9 @@ ULONGLONG ProcessCreationTime(HANDLE process);
 bool RunsUnderWow64();
 // The system's own program folder as the system names it ("C:\Windows\system32"),
 // without a trailing backslash; false when it cannot be read.
-bool SystemFolder(std::string* folder);
+bool SystemFolder(std::wstring* folder);
 // The path by which this process reaches the file `path` names: a 32-bit
 // process on 64-bit Windows that opens the system folder is sent to the
 // 32-bit one, so there a path inside it goes through "Sysnative". Any other
 // path, and every path in a process without redirection, comes back as it is.
-std::string ReachablePath(const std::string& path);
+std::wstring ReachablePath(const std::wstring& path);

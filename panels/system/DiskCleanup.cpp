@@ -2,6 +2,7 @@
 
 #include "drives/DrivesRes.h"
 #include "framework/Strings.h"
+#include "framework/WideText.h"
 #include "panels/system/CleanupRules.h"
 #include "panels/system/RepairPanelRes.h"
 
@@ -10,6 +11,7 @@
 #include <wininet.h>
 
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -57,11 +59,13 @@ std::string FinalPathOf(HANDLE handle)
 }
 
 // A folder opened to be listed. Without FILE_SHARE_DELETE: while it is open,
-// nobody can rename it or put something else in its place.
-HANDLE OpenFolder(const std::string& folder)
+// nobody can rename it or put something else in its place. Wide: the folders
+// below the swept one bear names any program chose.
+HANDLE OpenFolder(const std::wstring& folder)
 {
-    return CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return CreateFileW(LongPathForm(folder).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 bool IsReparsePoint(HANDLE handle)
@@ -111,15 +115,17 @@ bool SameFolder(const std::string& a, const std::string& b)
 // through that handle when it still lies below `sweptFinal`. A link, or a path
 // that now leads outside (a folder on its way swapped for a link), is left
 // alone without a row; so is a file already gone.
-void DeleteEntry(const std::string& path, const std::string& sweptFinal, const RepairRowSink& report)
+// The row names the file in the ANSI code page, as the panel's list shows it.
+void DeleteEntry(const std::wstring& path, const std::string& sweptFinal, const RepairRowSink& report)
 {
-    HANDLE file = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+    const std::wstring longPath = LongPathForm(path);
+    HANDLE file = CreateFileW(longPath.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            report({path, IDS_STATE_DELETE_FAILED, false});
+            report({AnsiFromWide(path), IDS_STATE_DELETE_FAILED, false});
         return;
     }
     FILE_ATTRIBUTE_TAG_INFO tag = {};
@@ -140,8 +146,8 @@ void DeleteEntry(const std::string& path, const std::string& sweptFinal, const R
     CloseHandle(file);
     // The system may accept the request and keep the file: only a file that is
     // gone reads as deleted.
-    const bool deleted = marked && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
-    report({path, static_cast<UINT>(deleted ? IDS_STATE_DELETED : IDS_STATE_DELETE_FAILED), false});
+    const bool deleted = marked && GetFileAttributesW(longPath.c_str()) == INVALID_FILE_ATTRIBUTES;
+    report({AnsiFromWide(path), static_cast<UINT>(deleted ? IDS_STATE_DELETED : IDS_STATE_DELETE_FAILED), false});
 }
 
 // The first or next cache entry into `buffer`, grown when the entry needs more.
@@ -284,7 +290,7 @@ void SweepFolder(const std::string& folder, const RepairRowSink& report, const S
     if (ReparsePointOnTheWay(folder))
         return;
     // Held open while the sweep lasts, so that it stays where it was checked.
-    HANDLE swept = OpenFolder(folder);
+    HANDLE swept = OpenFolder(WideFromAnsi(folder));
     if (swept == INVALID_HANDLE_VALUE)
         return;
     const std::string sweptFinal = FinalPathOf(swept);
@@ -293,36 +299,37 @@ void SweepFolder(const std::string& folder, const RepairRowSink& report, const S
         return;
     }
     // Folders still to search, the most recently found first: depth first.
-    std::vector<std::string> pending;
-    std::string current = folder;
+    // The names found are wide: any program may have chosen them.
+    std::vector<std::wstring> pending;
+    std::wstring current = WideFromAnsi(folder);
     for (bool top = true;; top = false) {
         HANDLE listed = swept;
         if (!top) {
             if (beforeOpen)
-                beforeOpen(current);
+                beforeOpen(AnsiFromWide(current));
             listed = OpenFolder(current);
         }
         // A folder that is a link now, or leads outside, is not listed.
         if (listed != INVALID_HANDLE_VALUE && (top || (!IsReparsePoint(listed) &&
                                                        IsBelowFolder(FinalPathOf(listed), sweptFinal)))) {
-            WIN32_FIND_DATAA entry;
-            HANDLE find = FindFirstFileA((current + "*.*").c_str(), &entry);
+            WIN32_FIND_DATAW entry;
+            HANDLE find = FindFirstFileW(LongPathForm(current + L"*.*").c_str(), &entry);
             if (find != INVALID_HANDLE_VALUE) {
                 do {
-                    if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0)
+                    if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0)
                         continue;
                     // A link may lead anywhere, the user's own files included.
                     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
                         continue;
-                    const std::string path = current + entry.cFileName;
+                    const std::wstring path = current + entry.cFileName;
                     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                        pending.push_back(path + "\\");
+                        pending.push_back(path + L"\\");
                         continue;
                     }
                     if (beforeOpen)
-                        beforeOpen(path);
+                        beforeOpen(AnsiFromWide(path));
                     DeleteEntry(path, sweptFinal, report);
-                } while (FindNextFileA(find, &entry));
+                } while (FindNextFileW(find, &entry));
                 FindClose(find);
             }
         }

@@ -4,6 +4,7 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "framework/WideText.h"
 #include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
 #include "panels/ReportList.h"
@@ -31,10 +32,14 @@ bool ParseProcessWatchDelays(const std::string& text, ProcessWatchDelays* delays
     return true;
 }
 
-bool ProcessRunsProgram(HANDLE process, const std::string& path)
+bool ProcessRunsProgram(HANDLE process, const std::wstring& path)
 {
-    std::string image;
-    return QueryProcessImage(process, &image) && lstrcmpiA(image.c_str(), path.c_str()) == 0;
+    // Compared as the file system compares names: letter case aside, every
+    // character counts.
+    std::wstring image;
+    return QueryProcessImage(process, &image) &&
+           CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), path.c_str(),
+                                static_cast<int>(path.size()), TRUE) == CSTR_EQUAL;
 }
 
 CProcessPanel::WatchShared::WatchShared() : stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -72,7 +77,8 @@ void CProcessPanel::SetAttentionWindow(HWND window, UINT message, WPARAM param)
 BEGIN_MESSAGE_TABLE(CProcessPanel, CDialog)
     ON_BN_CLICKED(IDC_PROCESS_DELETE, OnDelete)
     ON_MESSAGE(WM_PROCESS_BATCH, OnProcessBatch)
-    ON_NOTIFY(LVN_GETDISPINFOA, IDC_PROCESS_LIST, OnGetDisplayInfoA)
+    ON_MESSAGE(WM_NOTIFYFORMAT, OnNotifyFormat)
+    ON_NOTIFY(LVN_GETDISPINFOW, IDC_PROCESS_LIST, OnGetDisplayInfoW)
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -83,6 +89,7 @@ BOOL CProcessPanel::OnInitDialog()
     m_statusFont.Apply(*this, IDC_PROCESS_STATUS);
     SetUpReportList(m_list,
                     {{IDS_PROCESS_COLUMN_PROCESS, 200}, {IDS_PROCESS_COLUMN_SECURITY, 120}, {IDS_PROCESS_COLUMN_PATH, 500}});
+    RequeryNotifyFormat(m_list);
     SetUpPanelButtons(*this, {{&m_delete, IDC_PROCESS_DELETE, IDB_PROCESS_DELETE}});
 
     // The list stays empty until the watcher's first pass.
@@ -155,18 +162,18 @@ void CProcessPanel::ApplyRows(unsigned pass, std::vector<ProcessRow> rows)
     m_rows = std::move(rows);
     ListView_SetItemCountEx(m_list, static_cast<int>(m_rows.size()), 0);
     ListView_RedrawItems(m_list, 0, static_cast<int>(m_rows.size()));
-    SetItemText(IDC_PROCESS_STATUS, Text(m_rows.empty() ? IDS_NO_THREAT_FOUND : IDS_PROCESS_AT_RISK));
+    SetItemText(IDC_PROCESS_STATUS, LoadResString(m_rows.empty() ? IDS_NO_THREAT_FOUND : IDS_PROCESS_AT_RISK));
 }
 
-const std::string& CProcessPanel::Text(UINT id)
+const std::wstring& CProcessPanel::Text(UINT id)
 {
-    std::string& text = m_texts[id];
+    std::wstring& text = m_texts[id];
     if (text.empty())
-        text = LoadResString(id);
+        text = WideFromAnsi(LoadResString(id));
     return text;
 }
 
-const std::string& CProcessPanel::CellText(const ProcessRow& row, int column)
+const std::wstring& CProcessPanel::CellText(const ProcessRow& row, int column)
 {
     switch (column) {
     case 0: return row.name;
@@ -175,14 +182,18 @@ const std::string& CProcessPanel::CellText(const ProcessRow& row, int column)
     }
 }
 
-void CProcessPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
+LRESULT CProcessPanel::OnNotifyFormat(WPARAM from, LPARAM)
 {
-    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
+    return m_list != nullptr && reinterpret_cast<HWND>(from) == m_list ? NFR_UNICODE : NFR_ANSI;
+}
+
+void CProcessPanel::OnGetDisplayInfoW(NMHDR* header, LRESULT*)
+{
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
     if (!AsksRowText(item, m_rows.size()))
         return;
     SetRowText(item, CellText(m_rows[item.iItem], item.iSubItem));
 }
-
 
 void CProcessPanel::OnDelete()
 {
@@ -199,7 +210,7 @@ void CProcessPanel::DeleteSelectedProcess()
     // The row as the user saw it: a pass may replace the list while the
     // question is up.
     const ProcessRow row = m_rows[selected];
-    if (AppMessageBox(LoadResString(IDS_ASK_DELETE) + row.name + "?", MB_OKCANCEL) != IDOK)
+    if (AppMessageBox(WideFromAnsi(LoadResString(IDS_ASK_DELETE)) + row.name + L"?", MB_OKCANCEL) != IDOK)
         return;
 
     UINT outcome = IDS_STATE_DELETE_FAILED;
@@ -215,16 +226,18 @@ void CProcessPanel::DeleteSelectedProcess()
         CloseHandle(process);
         if (same) {
             AppMessageBox(IDS_PLEASE_WAIT);
-            const std::string file = ReachablePath(row.path);
-            SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            const std::wstring file = ReachablePath(row.path);
+            const std::wstring longFile = LongPathForm(file);
+            SetFileAttributesW(longFile.c_str(), FILE_ATTRIBUTE_NORMAL);
             // The system may hold an ended program's file for a moment after
             // its process has signalled its end: a few tries before it fails.
+            // "Deleted" only when the quarantine says the file is gone.
             for (int attempt = 0; attempt < 20; ++attempt) {
-                if (QuarantineFile(file.c_str())) {
+                if (QuarantineFile(file)) {
                     outcome = IDS_STATE_DELETED;
                     break;
                 }
-                if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+                if (GetFileAttributesW(longFile.c_str()) == INVALID_FILE_ATTRIBUTES)
                     break;
                 Sleep(100);
             }

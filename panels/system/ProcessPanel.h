@@ -87,9 +87,11 @@ private:
     LRESULT OnProcessBatch(WPARAM, LPARAM batch);
     void ApplyRows(unsigned pass, std::vector<ProcessRow> rows);
     void OnDelete();
-    void OnGetDisplayInfoA(NMHDR* header, LRESULT*);
-    const std::string& CellText(const ProcessRow& row, int column);
-    const std::string& Text(UINT id);
+    // The list asks for wide text: program files may bear any name.
+    LRESULT OnNotifyFormat(WPARAM from, LPARAM);
+    void OnGetDisplayInfoW(NMHDR* header, LRESULT*);
+    const std::wstring& CellText(const ProcessRow& row, int column);
+    const std::wstring& Text(UINT id);
 
     HWND m_list = nullptr;
     CStatusFont m_statusFont;
@@ -99,7 +101,7 @@ private:
     unsigned m_appliedPass = 0;
     bool m_drawn = false; // the list and status line show m_rows
     unsigned m_watchPassesSeen = 0;
-    std::map<UINT, std::string> m_texts;
+    std::map<UINT, std::wstring> m_texts;
 
     std::shared_ptr<const ProcessSource> m_source;
     std::shared_ptr<WatchShared> m_watch;
@@ -114,4 +116,4 @@ private:
 
 // True when the process held by `process` runs the program file `path`. Ids
 // are reused once a process has ended: ask the handle, not the id.
-bool ProcessRunsProgram(HANDLE process, const std::string& path);
+bool ProcessRunsProgram(HANDLE process, const std::wstring& path);

@@ -1,6 +1,7 @@
 #include "panels/system/ProcessVerdicts.h"
 
 #include "drives/DrivesRes.h"
+#include "framework/WideText.h"
 
 #include <map>
 #include <memory>
@@ -13,19 +14,19 @@ constexpr DWORD VersionInfoLength = 512;
 
 // Looks `name` up in `folder` alone, through the path by which this process
 // reaches that folder; the hit is named below `folder` as given.
-bool SearchOneFolder(const std::string& folder, const std::string& name, std::string* path)
+bool SearchOneFolder(const std::wstring& folder, const std::wstring& name, std::wstring* path)
 {
-    const std::string reached = ReachablePath(folder);
-    char found[SearchResultLength];
-    char* filePart = nullptr;
-    const DWORD length = SearchPathA(reached.c_str(), name.c_str(), nullptr, SearchResultLength, found, &filePart);
+    const std::wstring reached = ReachablePath(folder);
+    wchar_t found[SearchResultLength];
+    wchar_t* filePart = nullptr;
+    const DWORD length = SearchPathW(reached.c_str(), name.c_str(), nullptr, SearchResultLength, found, &filePart);
     // A result that does not fit comes back as the length it needs.
     if (length == 0 || length >= SearchResultLength)
         return false;
-    const DWORD attributes = GetFileAttributesA(found);
+    const DWORD attributes = GetFileAttributesW(found);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return false;
-    std::string named(found, length);
+    std::wstring named(found, length);
     if (reached != folder) {
         if (named.size() < reached.size() || named.size() - reached.size() + folder.size() >= SearchResultLength)
             return false;
@@ -36,11 +37,11 @@ bool SearchOneFolder(const std::string& folder, const std::string& name, std::st
 }
 
 // Paths compared as the file system does: without regard to letter case.
-std::string FileKey(const std::string& path)
+std::wstring FileKey(const std::wstring& path)
 {
-    std::string key = path;
+    std::wstring key = path;
     if (!key.empty())
-        CharUpperBuffA(&key[0], static_cast<DWORD>(key.size()));
+        CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
     return key;
 }
 
@@ -60,27 +61,27 @@ ProcessVerdict JudgeProgramFile(DWORD attributes, bool hasVersionInfo, bool name
     return nameInSystemFolders ? VerdictSuspicious : VerdictNone;
 }
 
-bool SearchSystemFolders(const std::string& name, const std::string& windowsFolder, std::string* path)
+bool SearchSystemFolders(const std::wstring& name, const std::wstring& windowsFolder, std::wstring* path)
 {
-    for (const char* sub : {"", "\\system", "\\system32"})
+    for (const wchar_t* sub : {L"", L"\\system", L"\\system32"})
         if (SearchOneFolder(windowsFolder + sub, name, path))
             return true;
     return false;
 }
 
-bool SearchSystemFolders(const std::string& name, std::string* path)
+bool SearchSystemFolders(const std::wstring& name, std::wstring* path)
 {
-    char windows[WindowsFolderLength];
-    const UINT length = GetWindowsDirectoryA(windows, WindowsFolderLength);
+    wchar_t windows[WindowsFolderLength];
+    const UINT length = GetWindowsDirectoryW(windows, WindowsFolderLength);
     if (length == 0 || length >= WindowsFolderLength)
         return false;
-    return SearchSystemFolders(name, std::string(windows, length), path);
+    return SearchSystemFolders(name, std::wstring(windows, length), path);
 }
 
-bool HasVersionInfo(const std::string& path)
+bool HasVersionInfo(const std::wstring& path)
 {
     std::unique_ptr<char[]> buffer(new char[VersionInfoLength]);
-    return GetFileVersionInfoA(ReachablePath(path).c_str(), 0, VersionInfoLength, buffer.get()) != FALSE;
+    return GetFileVersionInfoW(LongPathForm(ReachablePath(path)).c_str(), 0, VersionInfoLength, buffer.get()) != FALSE;
 }
 
 ProcessJudge::Process ProcessJudge::Judge(const ProcessEntry& entry, HANDLE process, ULONGLONG created) const
@@ -96,17 +97,17 @@ ProcessJudge::Process ProcessJudge::Judge(const ProcessEntry& entry, HANDLE proc
     return judged;
 }
 
-ProcessVerdict ProcessJudge::Verdict(const std::string& name, Process& process, std::map<std::string, DWORD>& attributes)
+ProcessVerdict ProcessJudge::Verdict(const std::wstring& name, Process& process, std::map<std::wstring, DWORD>& attributes)
 {
-    const std::string key = FileKey(process.path);
+    const std::wstring key = FileKey(process.path);
     // One read of a file's attributes, size and time per pass, however many
     // processes run it.
     auto read = attributes.find(key);
     if (read == attributes.end()) {
         WIN32_FILE_ATTRIBUTE_DATA data = {};
-        const std::string reachable = ReachablePath(process.path);
+        const std::wstring reachable = LongPathForm(ReachablePath(process.path));
         DWORD found = INVALID_FILE_ATTRIBUTES;
-        if (GetFileAttributesExA(reachable.c_str(), GetFileExInfoStandard, &data)) {
+        if (GetFileAttributesExW(reachable.c_str(), GetFileExInfoStandard, &data)) {
             found = data.dwFileAttributes;
             const ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
             auto file = m_files.find(key);
@@ -124,7 +125,7 @@ ProcessVerdict ProcessJudge::Verdict(const std::string& name, Process& process, 
         ++m_versionReads;
     }
     if (file.versioned == 0 && process.namedInSystem < 0) {
-        std::string inSystem;
+        std::wstring inSystem;
         process.namedInSystem = SearchSystemFolders(name, &inSystem) ? 1 : 0;
     }
     return JudgeProgramFile(fileAttributes, file.versioned != 0, process.namedInSystem > 0);
@@ -132,8 +133,8 @@ ProcessVerdict ProcessJudge::Verdict(const std::string& name, Process& process, 
 
 std::vector<ProcessRow> ProcessJudge::Pass(const ProcessSource& source)
 {
-    std::map<std::pair<DWORD, std::string>, Process> current;
-    std::map<std::string, DWORD> attributes;
+    std::map<std::pair<DWORD, std::wstring>, Process> current;
+    std::map<std::wstring, DWORD> attributes;
     std::vector<ProcessRow> rows;
     for (const ProcessEntry& entry : source.Processes()) {
         // The creation time tells a process from a later one given the same

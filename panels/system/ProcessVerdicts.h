@@ -1,5 +1,6 @@
 // How the process shield judges running processes: by the attributes, the
-// version information and the name of their program file only.
+// version information and the name of their program file only. Names and
+// paths are wide text: a program file may bear any name.
 #pragma once
 
 #include "processes/Processes.h"
@@ -29,19 +30,19 @@ inline bool ShouldBringForward(size_t previousCount, size_t count)
 // a file (not a folder) named `name`; its full path as the system names it
 // (system32 also where a 32-bit process reaches it through "Sysnative"). The
 // second form searches below the given folder instead of the Windows folder.
-bool SearchSystemFolders(const std::string& name, std::string* path);
-bool SearchSystemFolders(const std::string& name, const std::string& windowsFolder, std::string* path);
+bool SearchSystemFolders(const std::wstring& name, std::wstring* path);
+bool SearchSystemFolders(const std::wstring& name, const std::wstring& windowsFolder, std::wstring* path);
 
 // True when the file carries version information (read past the 32-bit
 // redirection of the system folder).
-bool HasVersionInfo(const std::string& path);
+bool HasVersionInfo(const std::wstring& path);
 
 // A listed process: a row of the process shield.
 struct ProcessRow {
     DWORD id;
-    std::string name;   // as the snapshot reports it
+    std::wstring name;  // as the snapshot reports it
     UINT verdict;       // string number: "Risky" or "Suspicious"
-    std::string path;   // the file that was judged
+    std::wstring path;  // the file that was judged, in its ordinary form
     bool operator==(const ProcessRow& other) const
     {
         return id == other.id && verdict == other.verdict && name == other.name && path == other.path;
@@ -64,7 +65,7 @@ public:
 private:
     struct Process {
         ULONGLONG created;
-        std::string path;     // the file judged; "" when none was found
+        std::wstring path;    // the file judged; "" when none was found
         int namedInSystem;    // the name in the Windows folders: -1 not yet asked
     };
     struct File {
@@ -73,10 +74,10 @@ private:
         int versioned;        // -1 not yet read for this size and time
     };
     Process Judge(const ProcessEntry& entry, HANDLE process, ULONGLONG created) const;
-    ProcessVerdict Verdict(const std::string& name, Process& process, std::map<std::string, DWORD>& attributes);
+    ProcessVerdict Verdict(const std::wstring& name, Process& process, std::map<std::wstring, DWORD>& attributes);
 
-    std::map<std::pair<DWORD, std::string>, Process> m_processes;
-    std::map<std::string, File> m_files;
+    std::map<std::pair<DWORD, std::wstring>, Process> m_processes;
+    std::map<std::wstring, File> m_files;
     size_t m_versionReads = 0;
 };
 

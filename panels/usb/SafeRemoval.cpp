@@ -11,7 +11,9 @@
 
 namespace {
 
-const char ShellFileName[] = "explorer.exe";
+const wchar_t ShellFileName[] = L"explorer.exe";
+// The shell as started again: the Windows folder is the system's ANSI text.
+const char ShellProgramName[] = "explorer.exe";
 const char AppletCommand[] = "\\system32\\RUNDLL32.EXE shell32.dll,Control_RunDLL hotplug.dll";
 constexpr DWORD WindowsFolderLength = 256;
 // How long an ended program may take to let go of its files before the
@@ -135,10 +137,12 @@ std::vector<ProcessProgram> RemovalPlatform::Programs() const
 bool RemovalPlatform::EndProcess(const ProcessProgram& program) const
 {
     // The handle was taken when the process was found, so it is still that
-    // process; asking again catches a handle opened on a reused id.
-    std::string image;
+    // process; asking again catches a handle opened on a reused id. Names are
+    // compared as the file system does: letter case aside, every character counts.
+    std::wstring image;
     if (!program.process.Running() || !QueryProcessImage(program.process.Get(), &image) ||
-        lstrcmpiA(image.c_str(), program.path.c_str()) != 0)
+        CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), program.path.c_str(),
+                             static_cast<int>(program.path.size()), TRUE) != CSTR_EQUAL)
         return false;
     const bool ended = TerminateProcess(program.process.Get(), 0) != FALSE;
     // Its files stay open until it is gone.
@@ -176,19 +180,21 @@ const RemovalPlatform& Win32RemovalPlatform()
     return platform;
 }
 
-bool IsShellProgram(const std::string& path)
+bool IsShellProgram(const std::wstring& path)
 {
-    const size_t length = sizeof ShellFileName - 1;
-    if (path.size() <= length || path[path.size() - length - 1] != '\\')
+    const size_t length = sizeof ShellFileName / sizeof ShellFileName[0] - 1;
+    if (path.size() <= length || path[path.size() - length - 1] != L'\\')
         return false;
     return SameTextNoCase(path.c_str() + path.size() - length, ShellFileName, length);
 }
 
-bool ShouldEndProcess(DWORD id, const std::string& path, const std::string& letters, DWORD ownId)
+bool ShouldEndProcess(DWORD id, const std::wstring& path, const std::string& letters, DWORD ownId)
 {
     if (id == ownId || path.empty())
         return false;
-    return letters.find(path[0]) != std::string::npos || IsShellProgram(path);
+    // The letters are ASCII; only an ASCII first character can be one of them.
+    const bool onDrive = path[0] < 0x80 && letters.find(static_cast<char>(path[0])) != std::string::npos;
+    return onDrive || IsShellProgram(path);
 }
 
 std::string RemovableLetters(const BYTE* letters, size_t count, const std::string& windowsFolder)
@@ -236,5 +242,5 @@ void RemoveDrivesSafely(const RemovalPlatform& platform, bool ejectAllowed)
     }
     // The shell was ended above; the user is not left without a desktop.
     if (!loggingOff && !windows.empty() && !ShellRuns(platform.Programs()))
-        platform.StartProgram(windows + "\\" + ShellFileName);
+        platform.StartProgram(windows + "\\" + ShellProgramName);
 }

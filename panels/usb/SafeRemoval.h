@@ -36,11 +36,12 @@ const VolumeControl& Win32VolumeControl();
 EjectResult EjectDrive(char letter);
 EjectResult EjectDrive(char letter, const VolumeControl& volumes);
 
-// A running process and the program file it runs ("" when none was found),
-// held open from the moment it was found (empty when it could not be opened).
+// A running process and the program file it runs ("" when none was found;
+// wide text, as a program on a stick may bear any name), held open from the
+// moment it was found (empty when it could not be opened).
 struct ProcessProgram {
     DWORD id;
-    std::string path;
+    std::wstring path;
     ProcessHandle process;
 };
 
@@ -70,11 +71,11 @@ public:
 const RemovalPlatform& Win32RemovalPlatform();
 
 // "explorer.exe" as the file name of a path: after a backslash, any letter case.
-bool IsShellProgram(const std::string& path);
+bool IsShellProgram(const std::wstring& path);
 // Whether safe removal ends a process running `path`: never the program
 // itself; a program on one of the drive letters (letter case significant), or
 // the shell.
-bool ShouldEndProcess(DWORD id, const std::string& path, const std::string& letters, DWORD ownId);
+bool ShouldEndProcess(DWORD id, const std::wstring& path, const std::string& letters, DWORD ownId);
 // The drive letters safe removal handles: the USB letters without the one that
 // holds the Windows folder (a system started from a USB disk).
 std::string RemovableLetters(const BYTE* letters, size_t count, const std::string& windowsFolder);

@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "framework/WideText.h"
 
 namespace {
 
@@ -151,6 +153,53 @@ TEST(AppMessageBox, RealBoxHasTheApplicationNameAsCaption)
     CloseHandle(presser.done);
     EXPECT_TRUE(presser.found);
     EXPECT_EQ(IDOK, answer);
+}
+
+// A text naming a file of any name is shown as it is; an answerer gets it in
+// UTF-8.
+TEST(AppMessageBox, WideTextIsShownAsItIs)
+{
+    const std::wstring text = L"Delete: x\u4e00 photo\u202Egpj.exe smile\U0001F600.exe?";
+    std::string answered;
+    SetMessageBoxAnswerer([&answered](const std::string& asked, UINT) {
+        answered = asked;
+        return IDCANCEL;
+    });
+    EXPECT_EQ(IDCANCEL, AppMessageBox(text, MB_OKCANCEL));
+    SetMessageBoxAnswerer(nullptr);
+    std::string utf8;
+    ASSERT_TRUE(Utf8FromWide(text, &utf8));
+    EXPECT_EQ(utf8, answered);
+
+    CApplication app;
+    app.Attach(GetModuleHandleA(nullptr));
+    struct Reader {
+        HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::wstring shown;
+    } reader;
+    BeginWorkerThread(
+        [](void* param) -> UINT {
+            auto* r = static_cast<Reader*>(param);
+            for (int i = 0; i < 200; ++i) {
+                HWND box = FindWindowA("#32770", "framework_tests");
+                if (box != nullptr) {
+                    // Message boxes hold their text in control 0xFFFF.
+                    wchar_t shown[200] = {};
+                    GetDlgItemTextW(box, 0xFFFF, shown, 200);
+                    r->shown = shown;
+                    PostMessageA(box, WM_COMMAND, IDOK, 0);
+                    break;
+                }
+                Sleep(50);
+            }
+            SetEvent(r->done);
+            return 0;
+        },
+        &reader);
+    EXPECT_EQ(IDOK, AppMessageBox(text, MB_OKCANCEL));
+    WaitForSingleObject(reader.done, 20000);
+    CloseHandle(reader.done);
+    EXPECT_EQ(text, reader.shown) << AnsiFromWide(reader.shown);
 }
 
 } // namespace

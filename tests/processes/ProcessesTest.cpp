@@ -1,3 +1,5 @@
+#include "../panels/HostileNames.h"
+#include "framework/Strings.h"
 #include "processes/Processes.h"
 #include "support/HelperProcess.h"
 #include "support/TempFolder.h"
@@ -14,39 +16,74 @@ namespace {
 DWORD RunningServicesId()
 {
     for (const ProcessEntry& process : SystemProcessSource().Processes())
-        if (lstrcmpiA(process.name.c_str(), "services.exe") == 0)
+        if (lstrcmpiW(process.name.c_str(), L"services.exe") == 0)
             return process.id;
     return 0;
 }
 
 TEST(ProcessImages, EveryProcessTellsItsProgramFile)
 {
-    std::string system;
+    std::wstring system;
     ASSERT_TRUE(SystemFolder(&system));
     const DWORD services = RunningServicesId();
     ASSERT_NE(0u, services) << "no services.exe in the snapshot";
-    std::string path = "untouched";
+    std::wstring path = L"untouched";
     ASSERT_TRUE(FindProcessImage(services, &path));
-    EXPECT_EQ(0, lstrcmpiA((system + "\\services.exe").c_str(), path.c_str())) << path;
+    EXPECT_EQ(0, lstrcmpiW((system + L"\\services.exe").c_str(), path.c_str())) << AnsiFromWide(path);
 
     TempFolder folder;
     HelperProcess helper(false, folder / "helper.exe");
     ASSERT_TRUE(helper.Started());
     ASSERT_TRUE(FindProcessImage(helper.Id(), &path));
-    EXPECT_EQ(0, lstrcmpiA(helper.Path().c_str(), path.c_str())) << path;
+    EXPECT_EQ(0, lstrcmpiW(WideFromAnsi(helper.Path()).c_str(), path.c_str())) << AnsiFromWide(path);
 
-    char own[MAX_PATH];
-    GetModuleFileNameA(nullptr, own, sizeof own);
+    wchar_t own[MAX_PATH];
+    GetModuleFileNameW(nullptr, own, MAX_PATH);
     ASSERT_TRUE(FindProcessImage(GetCurrentProcessId(), &path));
-    EXPECT_EQ(0, lstrcmpiA(own, path.c_str())) << path;
+    EXPECT_EQ(0, lstrcmpiW(own, path.c_str())) << AnsiFromWide(path);
 
     // Id 0 and a process that no longer runs tell nothing, and leave the path alone.
     const DWORD ended = helper.Id();
     helper.EndAndRelease();
-    path = "untouched";
+    path = L"untouched";
     EXPECT_FALSE(FindProcessImage(0, &path));
     EXPECT_FALSE(FindProcessImage(ended, &path));
-    EXPECT_EQ("untouched", path);
+    EXPECT_EQ(L"untouched", path);
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// A program file of any name is reported by its real name and path: one that
+// an ANSI code page cannot spell would name no file, and could be neither
+// judged nor ended nor quarantined.
+TEST(ProcessImages, HostileNamesAreReportedAsTheyAre)
+{
+    TempFolder folder;
+    const std::wstring base = WideFromAnsi(folder.Path());
+    for (const HostileName& c : HostileNames(L".exe")) {
+        // The folder's removal lists in ANSI, which cannot name this file;
+        // it goes once the helper has ended.
+        struct DeletedAtEnd {
+            std::wstring path;
+            ~DeletedAtEnd() { DeleteFileW(path.c_str()); }
+        } copy{base + c.name};
+        HelperProcess helper(false, copy.path);
+        ASSERT_TRUE(helper.Started()) << c.label;
+        std::wstring path;
+        ASSERT_TRUE(FindProcessImage(helper.Id(), &path)) << c.label;
+        EXPECT_TRUE(SamePath(base + c.name, path)) << c.label << ": " << AnsiFromWide(path);
+        size_t listed = 0;
+        for (const ProcessEntry& process : SystemProcessSource().Processes())
+            if (process.id == helper.Id()) {
+                ++listed;
+                EXPECT_EQ(c.name, process.name) << c.label << ": " << AnsiFromWide(process.name);
+            }
+        EXPECT_EQ(1u, listed) << c.label;
+    }
 }
 
 // A process held open after it ended still exists, but runs nothing.
@@ -58,14 +95,14 @@ TEST(ProcessImages, AnEndedProcessRunsNoProgram)
     ProcessHandle held = OpenHeldProcess(helper.Id(), 0);
     ASSERT_TRUE(held);
     EXPECT_TRUE(held.Running());
-    std::string path;
+    std::wstring path;
     ASSERT_TRUE(QueryProcessImage(held.Get(), &path));
-    EXPECT_EQ(0, lstrcmpiA((folder / "held.exe").c_str(), path.c_str())) << path;
+    EXPECT_EQ(0, lstrcmpiW(WideFromAnsi(folder / "held.exe").c_str(), path.c_str())) << AnsiFromWide(path);
     helper.EndAndRelease();
     EXPECT_FALSE(held.Running());
-    path = "untouched";
+    path = L"untouched";
     EXPECT_FALSE(QueryProcessImage(held.Get(), &path));
-    EXPECT_EQ("untouched", path);
+    EXPECT_EQ(L"untouched", path);
     EXPECT_FALSE(OpenHeldProcess(0, SYNCHRONIZE));
 }
 
@@ -73,30 +110,30 @@ TEST(ProcessImages, AnEndedProcessRunsNoProgram)
 // bitness of the program that asks.
 TEST(ProcessImages, TheRealSystemFolderIsReached)
 {
-    std::string system;
+    std::wstring system;
     ASSERT_TRUE(SystemFolder(&system));
-    const std::string windows = system.substr(0, system.find_last_of('\\'));
+    const std::wstring windows = system.substr(0, system.find_last_of(L'\\'));
     // Only a 32-bit process on 64-bit Windows is redirected; every other
     // reaches the folder by its own name.
-    const std::string reached = windows + "\\Sysnative";
+    const std::wstring reached = windows + L"\\Sysnative";
     // Paths inside the system folder, with what follows it; then paths outside.
     const struct {
-        std::string path;
-        std::string rest;
+        std::wstring path;
+        std::wstring rest;
     } inside[] = {
-        {system, ""},
-        {system + "\\services.exe", "\\services.exe"},
-        {windows + "\\SYSTEM32\\drivers\\etc\\hosts", "\\drivers\\etc\\hosts"},
+        {system, L""},
+        {system + L"\\services.exe", L"\\services.exe"},
+        {windows + L"\\SYSTEM32\\drivers\\etc\\hosts", L"\\drivers\\etc\\hosts"},
     };
     for (const auto& c : inside)
-        EXPECT_EQ(RunsUnderWow64() ? reached + c.rest : c.path, ReachablePath(c.path)) << c.path;
-    for (const std::string& path : {system + "x\\services.exe", windows + "\\syswow64\\services.exe",
-                                    windows + "\\explorer.exe", std::string("services.exe"), std::string()})
-        EXPECT_EQ(path, ReachablePath(path)) << path;
+        EXPECT_EQ(RunsUnderWow64() ? reached + c.rest : c.path, ReachablePath(c.path)) << AnsiFromWide(c.path);
+    for (const std::wstring& path : {system + L"x\\services.exe", windows + L"\\syswow64\\services.exe",
+                                     windows + L"\\explorer.exe", std::wstring(L"services.exe"), std::wstring()})
+        EXPECT_EQ(path, ReachablePath(path)) << AnsiFromWide(path);
 
     // The 64-bit services program lies in the system folder only: a 32-bit
     // program that asked without Sysnative would find no such file.
-    const DWORD attributes = GetFileAttributesA(ReachablePath(system + "\\services.exe").c_str());
+    const DWORD attributes = GetFileAttributesW(ReachablePath(system + L"\\services.exe").c_str());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, attributes);
     EXPECT_EQ(0u, attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -27,6 +27,31 @@ bool WaitForModules(DWORD id)
     return false;
 }
 
+std::wstring WideOf(const std::string& text)
+{
+    const int count = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(count > 0 ? count : 0), L'\0');
+    if (count > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], count);
+    return wide;
+}
+
+std::string AnsiOf(const std::wstring& text)
+{
+    const int count =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(count > 0 ? count : 0), '\0');
+    if (count > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &ansi[0], count, nullptr, nullptr);
+    return ansi;
+}
+
+// Full paths of 248 characters and more reach the file only in their "\\?\" form.
+std::wstring LongForm(const std::wstring& path)
+{
+    return path.size() >= 248 && path.compare(0, 4, L"\\\\?\\") != 0 ? L"\\\\?\\" + path : path;
+}
+
 } // namespace
 
 std::string HelperProgram(bool versioned)
@@ -47,19 +72,34 @@ HANDLE StartCommandLine(const std::string& commandLine, DWORD* id)
     return info.hProcess;
 }
 
-HelperProcess::HelperProcess(bool versioned, const std::string& path, DWORD attributes) : m_path(path)
+HelperProcess::HelperProcess(bool versioned, const std::string& path, DWORD attributes)
+    : HelperProcess(versioned, WideOf(path), attributes)
 {
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!CopyFileA(HelperProgram(versioned).c_str(), path.c_str(), FALSE)) {
-        ADD_FAILURE() << "cannot copy " << HelperProgram(versioned) << " to " << path << ": " << GetLastError();
+}
+
+HelperProcess::HelperProcess(bool versioned, const std::wstring& path, DWORD attributes)
+    : m_path(AnsiOf(path)), m_widePath(path)
+{
+    const std::wstring file = LongForm(path);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!CopyFileW(WideOf(HelperProgram(versioned)).c_str(), file.c_str(), FALSE)) {
+        ADD_FAILURE() << "cannot copy " << HelperProgram(versioned) << " to " << m_path << ": " << GetLastError();
         return;
     }
-    SetFileAttributesA(path.c_str(), attributes);
-    m_process = StartCommandLine("\"" + path + "\"", &m_id);
-    if (m_process == nullptr)
-        ADD_FAILURE() << "cannot start " << path << ": " << GetLastError();
-    else if (!WaitForModules(m_id))
-        ADD_FAILURE() << "the modules of " << path << " cannot be listed";
+    SetFileAttributesW(file.c_str(), attributes);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::wstring line = L"\"" + path + L"\"";
+    if (!CreateProcessW(file.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        ADD_FAILURE() << "cannot start " << m_path << ": " << GetLastError();
+        return;
+    }
+    CloseHandle(info.hThread);
+    m_process = info.hProcess;
+    m_id = info.dwProcessId;
+    if (!WaitForModules(m_id))
+        ADD_FAILURE() << "the modules of " << m_path << " cannot be listed";
 }
 
 HelperProcess::~HelperProcess()

@@ -1,3 +1,4 @@
+#include "../HostileNames.h"
 #include "RepairTestSupport.h"
 #include "framework/Strings.h"
 #include "panels/system/CleanupRules.h"
@@ -223,6 +224,39 @@ TEST(SweepFolder, DeletesEveryFileBelowAndKeepsTheFolders)
         EXPECT_TRUE(Exists(temp / folder)) << folder;
     EXPECT_TRUE(Sweep(temp / "empty\\").empty());
     EXPECT_TRUE(Sweep(temp / "missing\\").empty());
+}
+
+// Files and folders of any name are found and deleted: a temporary folder
+// holds what any program chose to write. (Paths past the ordinary limit are
+// not tried: under Wine their final path cannot be read, see WINE.md.)
+TEST(SweepFolder, DeletesFilesOfAnyName)
+{
+    TempFolder temp;
+    const std::wstring base = WideFromAnsi(temp.Path());
+    std::vector<std::wstring> files;
+    const std::vector<HostileName> names = HostileNames(L".exe");
+    for (const HostileName& c : names) {
+        files.push_back(base + c.name);
+        // A folder of the same name holds a file too.
+        const std::wstring folder = base + c.name + L".d\\";
+        ASSERT_TRUE(MakeFolder(folder)) << c.label;
+        files.push_back(folder + L"run.bat");
+    }
+    for (const std::wstring& file : files)
+        ASSERT_TRUE(MakeFile(file)) << AnsiFromWide(file);
+
+    Rows rows = Sweep(temp.Path());
+    std::sort(rows.begin(), rows.end());
+    Rows expected;
+    for (const std::wstring& file : files)
+        expected.emplace_back(AnsiFromWide(file), "Deleted");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, rows);
+    for (const std::wstring& file : files)
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file.c_str())) << AnsiFromWide(file);
+    // The folders stay; the test's own removal lists in ANSI and would leave them behind.
+    for (const HostileName& c : names)
+        EXPECT_TRUE(RemoveDirectoryW((base + c.name + L".d").c_str())) << c.label;
 }
 
 TEST(SweepFolder, NeverFollowsALink)

@@ -1,4 +1,6 @@
+#include "../HostileNames.h"
 #include "drives/DrivesRes.h"
+#include "framework/Strings.h"
 #include "panels/system/ProcessVerdicts.h"
 #include "panels/system/ProcessPanel.h"
 #include "panels/system/ProcessPanelRes.h"
@@ -73,7 +75,8 @@ std::vector<Listed> Describe(const std::vector<ProcessRow>& rows)
 {
     std::vector<Listed> listed;
     for (const ProcessRow& row : rows)
-        listed.push_back({row.name, row.verdict == IDS_VERDICT_RISKY ? "Risky" : "Suspicious", row.path});
+        listed.push_back(
+            {AnsiFromWide(row.name), row.verdict == IDS_VERDICT_RISKY ? "Risky" : "Suspicious", AnsiFromWide(row.path)});
     std::sort(listed.begin(), listed.end());
     return listed;
 }
@@ -184,10 +187,10 @@ TEST(SystemFolders, FirstFileInWindowsSystemAndSystem32)
         {longName, ""},
     };
     for (const auto& c : cases) {
-        std::string path = "untouched";
-        const bool found = SearchSystemFolders(c.name, base, &path);
+        std::wstring path = L"untouched";
+        const bool found = SearchSystemFolders(WideFromAnsi(c.name), WideFromAnsi(base), &path);
         EXPECT_EQ(!c.found.empty(), found) << c.name;
-        EXPECT_EQ(c.found.empty() ? "untouched" : c.found, path) << c.name;
+        EXPECT_EQ(c.found.empty() ? "untouched" : c.found, AnsiFromWide(path)) << c.name;
     }
 }
 
@@ -200,19 +203,19 @@ TEST_F(RealProcesses, ProgramFileAndVersionInformation)
 {
     HelperProcess plain(false, m_folder / "plain.exe");
     ASSERT_TRUE(plain.Started());
-    std::string path;
+    std::wstring path;
     EXPECT_FALSE(FindProcessImage(0, &path));
     ASSERT_TRUE(FindProcessImage(plain.Id(), &path));
-    EXPECT_EQ(0, lstrcmpiA(plain.Path().c_str(), path.c_str())) << path;
+    EXPECT_EQ(0, lstrcmpiW(plain.WidePath().c_str(), path.c_str())) << AnsiFromWide(path);
 
-    char own[MAX_PATH];
-    GetModuleFileNameA(nullptr, own, sizeof own);
+    wchar_t own[MAX_PATH];
+    GetModuleFileNameW(nullptr, own, MAX_PATH);
     ASSERT_TRUE(FindProcessImage(GetCurrentProcessId(), &path));
-    EXPECT_EQ(0, lstrcmpiA(own, path.c_str())) << path;
+    EXPECT_EQ(0, lstrcmpiW(own, path.c_str())) << AnsiFromWide(path);
 
-    EXPECT_TRUE(HasVersionInfo(HelperProgram(true)));
-    EXPECT_FALSE(HasVersionInfo(HelperProgram(false)));
-    EXPECT_FALSE(HasVersionInfo(m_folder / "missing.exe"));
+    EXPECT_TRUE(HasVersionInfo(WideFromAnsi(HelperProgram(true))));
+    EXPECT_FALSE(HasVersionInfo(WideFromAnsi(HelperProgram(false))));
+    EXPECT_FALSE(HasVersionInfo(WideFromAnsi(m_folder / "missing.exe")));
 }
 
 TEST_F(RealProcesses, ListsHiddenAndPlantedProgramsOnly)
@@ -230,14 +233,14 @@ TEST_F(RealProcesses, ListsHiddenAndPlantedProgramsOnly)
         ASSERT_TRUE(helper->Started()) << helper->Path();
         ids.insert(helper->Id());
     }
-    std::string systemServices;
-    ASSERT_TRUE(SearchSystemFolders("services.exe", &systemServices));
+    std::wstring systemServices;
+    ASSERT_TRUE(SearchSystemFolders(L"services.exe", &systemServices));
 
     // Process id 0 has no modules: its name alone leads to the file judged.
-    std::string systemFile;
-    ASSERT_TRUE(SearchSystemFolders("svchost.exe", &systemFile));
+    std::wstring systemFile;
+    ASSERT_TRUE(SearchSystemFolders(L"svchost.exe", &systemFile));
     const bool systemFileVersioned = HasVersionInfo(systemFile);
-    const ChosenProcesses source(ids, {{0, "svchost.exe"}, {0, "nowhere-to-be-found.exe"}});
+    const ChosenProcesses source(ids, {{0, L"svchost.exe"}, {0, L"nowhere-to-be-found.exe"}});
 
     std::vector<Listed> expected = {
         {"hiddenplain.exe", "Risky", hiddenPlain.Path()},
@@ -245,11 +248,11 @@ TEST_F(RealProcesses, ListsHiddenAndPlantedProgramsOnly)
         {"svchost.exe", "Suspicious", planted.Path()},
     };
     if (!systemFileVersioned)
-        expected.push_back({"svchost.exe", "Suspicious", systemFile});
+        expected.push_back({"svchost.exe", "Suspicious", AnsiFromWide(systemFile)});
     // Wine reads a file named like one of its own programs as that program,
     // without version information: there the namesake is listed too.
-    ASSERT_TRUE(HasVersionInfo(versioned.Path()));
-    if (!HasVersionInfo(versionedNamesake.Path()))
+    ASSERT_TRUE(HasVersionInfo(versioned.WidePath()));
+    if (!HasVersionInfo(versionedNamesake.WidePath()))
         expected.push_back({"services.exe", "Suspicious", versionedNamesake.Path()});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, Describe(InspectProcesses(source)));
@@ -365,6 +368,26 @@ protected:
         }
         return cells;
     }
+    // A cell as a list that asks in wide text shows it.
+    std::wstring WideCell(int row, int column) const
+    {
+        wchar_t text[600] = {};
+        LVITEMW item = {};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = 600;
+        SendMessageW(m_panel->ProcessList(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+        return text;
+    }
+    int WideRowOf(const std::wstring& path) const
+    {
+        for (int row = 0; row < ListView_GetItemCount(m_panel->ProcessList()); ++row) {
+            const std::wstring cell = WideCell(row, 2);
+            if (CompareStringOrdinal(cell.c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL)
+                return row;
+        }
+        return -1;
+    }
     int RowOf(const std::string& path) const
     {
         const std::vector<std::string> paths = Column(2);
@@ -409,9 +432,9 @@ TEST_F(ProcessPanelTest, WatcherListsEveryRowAndAsksForAttentionOnNewCounts)
     Create(std::make_shared<ScriptedProcesses>([=] {
                const LONG n = InterlockedIncrement(pass.get());
                const size_t count = n <= 7 ? counts[n - 1] : 300;
-               std::vector<ProcessEntry> entries(count, ProcessEntry{hiddenId, "hidden.exe"});
+               std::vector<ProcessEntry> entries(count, ProcessEntry{hiddenId, L"hidden.exe"});
                if (count == 300)
-                   entries.back() = ProcessEntry{otherId, "other.exe"};
+                   entries.back() = ProcessEntry{otherId, L"other.exe"};
                return entries;
            }),
            {0, 1});
@@ -471,6 +494,62 @@ TEST_F(ProcessPanelTest, DeleteEndsTheProcessAndQuarantinesItsFile)
     EXPECT_TRUE(keep.Alive());
 }
 
+// Programs started from files of hostile names are listed under their real
+// names and paths, and each is ended and its file quarantined, the copy
+// keeping the real origin; "Deleted" is shown only for a file that is gone.
+TEST_F(ProcessPanelTest, HostileNamedProgramsAreListedAndDeleted)
+{
+    // The fixture empties the quarantine with ANSI calls, which cannot name
+    // these copies: the test empties it itself, before and after.
+    std::wstring quarantine;
+    ASSERT_TRUE(GetQuarantineFolder(&quarantine));
+    const auto emptyQuarantine = [&quarantine] {
+        std::vector<std::wstring> paths;
+        for (const WideQuarantineEntry& entry : ListQuarantine(quarantine))
+            paths.push_back(entry.path);
+        return EmptyQuarantine(paths);
+    };
+    ASSERT_TRUE(emptyQuarantine());
+    const std::wstring folder = WideFromAnsi(m_folder.Path());
+    std::vector<std::unique_ptr<HelperProcess>> helpers;
+    std::set<DWORD> ids;
+    const std::vector<HostileName> names = HostileNames(L".exe");
+    for (const HostileName& c : names) {
+        helpers.push_back(std::make_unique<HelperProcess>(false, folder + c.name, FILE_ATTRIBUTE_HIDDEN));
+        ASSERT_TRUE(helpers.back()->Started()) << c.label;
+        ids.insert(helpers.back()->Id());
+    }
+    Create(std::make_shared<ChosenProcesses>(ids));
+    ASSERT_EQ(helpers.size(), m_panel->RefreshProcessList());
+    for (size_t i = 0; i < helpers.size(); ++i) {
+        const HostileName& c = names[i];
+        const HelperProcess& helper = *helpers[i];
+        const int row = WideRowOf(helper.WidePath());
+        ASSERT_GE(row, 0) << c.label << ": not listed under its real path";
+        EXPECT_EQ(std::wstring(c.name), WideCell(row, 0)) << c.label;
+        EXPECT_EQ(L"Risky", WideCell(row, 1)) << c.label;
+
+        m_answers.Clear();
+        Select(row);
+        ClickDelete();
+        ASSERT_EQ(3u, m_answers.Texts().size()) << c.label;
+        EXPECT_EQ("Deleted", m_answers.Texts()[2]) << c.label;
+        EXPECT_TRUE(helper.WaitForEnd(5000)) << c.label;
+        EXPECT_TRUE(IsFileGone(helper.WidePath())) << c.label;
+        EXPECT_EQ(-1, WideRowOf(helper.WidePath())) << c.label << ": still listed";
+    }
+    const std::vector<WideQuarantineEntry> kept = ListQuarantine(quarantine);
+    for (size_t i = 0; i < helpers.size(); ++i) {
+        const std::wstring& origin = helpers[i]->WidePath();
+        const bool found = std::any_of(kept.begin(), kept.end(), [&](const WideQuarantineEntry& entry) {
+            return CompareStringOrdinal(entry.origin.c_str(), -1, origin.c_str(), -1, TRUE) == CSTR_EQUAL;
+        });
+        EXPECT_TRUE(found) << names[i].label << ": no copy with its real origin";
+    }
+    EXPECT_EQ(helpers.size(), kept.size());
+    EXPECT_TRUE(emptyQuarantine());
+}
+
 TEST_F(ProcessPanelTest, AProcessGoneWhileAskingIsNotDeleted)
 {
     HelperProcess gone(false, m_folder / "gone.exe", FILE_ATTRIBUTE_HIDDEN);
@@ -515,7 +594,7 @@ TEST_F(ProcessPanelTest, APassBegunBeforeARebuildIsDropped)
                    return std::vector<ProcessEntry>{};
                SetEvent(begun);
                WaitForSingleObject(release, 20000);
-               return std::vector<ProcessEntry>{{staleId, "stale.exe"}};
+               return std::vector<ProcessEntry>{{staleId, L"stale.exe"}};
            }),
            {0, 600000});
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(begun, 20000));

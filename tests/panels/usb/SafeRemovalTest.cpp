@@ -1,3 +1,5 @@
+#include "../HostileNames.h"
+#include "framework/Strings.h"
 #include "panels/usb/SafeRemoval.h"
 #include "panels/usb/ScanPanel.h"
 #include "panels/usb/ToolsPanel.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -188,21 +191,25 @@ std::string Joined(const std::vector<std::string>& items)
 TEST(SafeRemovalRules, ShellProgramIsAFileNamedExplorerExe)
 {
     const struct {
-        const char* path;
+        const wchar_t* path;
         bool shell;
     } cases[] = {
-        {"C:\\WINDOWS\\EXPLORER.EXE", true},
-        {"c:\\windows\\explorer.exe", true},
-        {"C:\\Windows\\Explorer.Exe", true},
-        {"\\explorer.exe", true},
-        {"explorer.exe", false},
-        {"D:\\Tools\\FileExplorer.exe", false},
-        {"D:\\Tools\\explorer.exe.bak", false},
-        {"D:\\explorer.exe\\run.exe", false},
-        {"", false},
+        {L"C:\\WINDOWS\\EXPLORER.EXE", true},
+        {L"c:\\windows\\explorer.exe", true},
+        {L"C:\\Windows\\Explorer.Exe", true},
+        {L"\\explorer.exe", true},
+        {L"E:\\\u4e00\\explorer.exe", true},
+        {L"explorer.exe", false},
+        {L"D:\\Tools\\FileExplorer.exe", false},
+        {L"D:\\Tools\\explorer.exe.bak", false},
+        {L"D:\\explorer.exe\\run.exe", false},
+        // Look-alikes of other scripts are other names.
+        {L"E:\\explorer.\uFF45xe", false},
+        {L"E:\\\u0435xplorer.exe", false},
+        {L"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.shell, IsShellProgram(c.path)) << c.path;
+        EXPECT_EQ(c.shell, IsShellProgram(c.path)) << AnsiFromWide(c.path);
 }
 
 TEST(SafeRemovalRules, WhichProcessesAreEnded)
@@ -210,22 +217,27 @@ TEST(SafeRemovalRules, WhichProcessesAreEnded)
     const DWORD own = 40;
     const struct {
         DWORD id;
-        const char* path;
+        const wchar_t* path;
         const char* letters;
         bool ended;
     } cases[] = {
-        {7, "E:\\tools\\run.exe", "E", true},
-        {7, "E:\\tools\\run.exe", "FE", true},
-        {7, "e:\\tools\\run.exe", "E", false}, // the letters are upper-case, compared as they are
-        {7, "F:\\tools\\run.exe", "E", false},
-        {7, "C:\\WINDOWS\\explorer.exe", "", true},
-        {7, "D:\\Tools\\FileExplorer.exe", "", false},
-        {own, "E:\\Plugwarden.exe", "E", false}, // never the program itself
-        {own, "C:\\WINDOWS\\explorer.exe", "", false},
-        {7, "", "E", false},
+        {7, L"E:\\tools\\run.exe", "E", true},
+        {7, L"E:\\tools\\run.exe", "FE", true},
+        {7, L"e:\\tools\\run.exe", "E", false}, // the letters are upper-case, compared as they are
+        {7, L"F:\\tools\\run.exe", "E", false},
+        {7, L"E:\\x\u4e00.exe", "E", true},
+        {7, L"E:\\photo\u202Egpj.exe", "E", true},
+        {7, L"\uFF25:\\run.exe", "E", false}, // a full-width E is no drive letter
+        {7, L"\u0145:\\run.exe", "E", false}, // nor a unit whose low byte is one
+        {7, L"C:\\WINDOWS\\explorer.exe", "", true},
+        {7, L"D:\\Tools\\FileExplorer.exe", "", false},
+        {own, L"E:\\Plugwarden.exe", "E", false}, // never the program itself
+        {own, L"C:\\WINDOWS\\explorer.exe", "", false},
+        {7, L"", "E", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.ended, ShouldEndProcess(c.id, c.path, c.letters, own)) << c.id << " " << c.path << " " << c.letters;
+        EXPECT_EQ(c.ended, ShouldEndProcess(c.id, c.path, c.letters, own))
+            << c.id << " " << AnsiFromWide(c.path) << " " << c.letters;
 }
 
 TEST(SafeRemovalRules, TheWindowsDriveIsNeverRemoved)
@@ -472,11 +484,11 @@ TEST_F(SafeRemoval, ToolsPanelAsksStopsTheScanAndRemoves)
 
 // The program the real platform finds running from `path`, waited for;
 // `program->id` stays 0 when it is not found.
-void FindRunning(const RemovalPlatform& platform, const std::string& path, ProcessProgram* program)
+void FindRunning(const RemovalPlatform& platform, const std::wstring& path, ProcessProgram* program)
 {
     for (int attempt = 0; attempt < 500 && program->id == 0; ++attempt) {
         for (ProcessProgram& found : platform.Programs())
-            if (lstrcmpiA(found.path.c_str(), path.c_str()) == 0)
+            if (lstrcmpiW(found.path.c_str(), path.c_str()) == 0)
                 *program = std::move(found);
         if (program->id == 0)
             Sleep(10);
@@ -491,7 +503,7 @@ TEST(SafeRemovalPlatform, RealStartAndEnd)
     const RemovalPlatform& platform = Win32RemovalPlatform();
     ASSERT_TRUE(platform.StartProgram("\"" + path + "\" 20000"));
     ProcessProgram program{0, {}, {}};
-    FindRunning(platform, path, &program);
+    FindRunning(platform, WideFromAnsi(path), &program);
     ASSERT_NE(0u, program.id) << "the started program was not found running";
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, program.id);
     ASSERT_NE(nullptr, process);
@@ -506,13 +518,13 @@ TEST(SafeRemovalPlatform, RealStartAndEnd)
 // 32-bit build runs): safe removal must see the shell to start it again.
 TEST(SafeRemovalPlatform, ProgramsOfEveryBitnessAreKnown)
 {
-    std::string system;
+    std::wstring system;
     ASSERT_TRUE(SystemFolder(&system));
     bool services = false;
     for (const ProcessProgram& program : Win32RemovalPlatform().Programs())
-        if (lstrcmpiA(program.path.c_str(), (system + "\\services.exe").c_str()) == 0)
+        if (lstrcmpiW(program.path.c_str(), (system + L"\\services.exe").c_str()) == 0)
             services = static_cast<bool>(program.process);
-    EXPECT_TRUE(services) << "services.exe not found running from " << system;
+    EXPECT_TRUE(services) << "services.exe not found running from " << AnsiFromWide(system);
 }
 
 // A process is ended only through the handle taken when it was found, and
@@ -527,12 +539,51 @@ TEST(SafeRemovalPlatform, EndsOnlyTheProcessThatWasFound)
     HelperProcess found(false, folder / "found.exe");
     ASSERT_TRUE(found.Started());
     ProcessProgram program{0, {}, {}};
-    FindRunning(platform, found.Path(), &program);
+    FindRunning(platform, found.WidePath(), &program);
     ASSERT_EQ(found.Id(), program.id);
 
-    ProcessProgram renamed{program.id, folder / "other.exe", OpenHeldProcess(program.id, PROCESS_TERMINATE | SYNCHRONIZE)};
+    ProcessProgram renamed{program.id, WideFromAnsi(folder / "other.exe"),
+                           OpenHeldProcess(program.id, PROCESS_TERMINATE | SYNCHRONIZE)};
     EXPECT_FALSE(platform.EndProcess(renamed));
     EXPECT_TRUE(found.Alive());
+}
+
+// Programs of hostile names on the drive are known by their real paths, and
+// ended like any other program there.
+TEST_F(SafeRemoval, HostileNamedProgramsOnTheDriveAreFoundAndEnded)
+{
+    DriveZFolder drive;
+    const std::wstring base = WideFromAnsi(drive / "");
+    // The folder's removal lists in ANSI, which cannot name these files.
+    struct Copies {
+        std::vector<std::wstring> paths;
+        ~Copies()
+        {
+            for (const std::wstring& path : paths)
+                DeleteFileW(path.c_str());
+        }
+    } copies;
+    const std::vector<HostileName> names = HostileNames(L".exe");
+    for (const HostileName& c : names)
+        copies.paths.push_back(base + c.name);
+    std::vector<std::unique_ptr<HelperProcess>> helpers;
+    for (const HostileName& c : names) {
+        helpers.push_back(std::make_unique<HelperProcess>(false, base + c.name));
+        ASSERT_TRUE(helpers.back()->Started()) << c.label;
+        m_platform.reallyEnd.insert(helpers.back()->Id());
+    }
+    for (size_t i = 0; i < helpers.size(); ++i) {
+        ProcessProgram program{0, {}, {}};
+        FindRunning(m_platform, helpers[i]->WidePath(), &program);
+        EXPECT_EQ(helpers[i]->Id(), program.id) << names[i].label << ": not found by its real path";
+    }
+    // Outside the NT family nothing is ejected and nothing asked.
+    m_platform.letters = "Z";
+    m_platform.family = OsFamily9x;
+    RemoveDrivesSafely(m_platform);
+    for (size_t i = 0; i < helpers.size(); ++i)
+        EXPECT_TRUE(helpers[i]->WaitForEnd(5000)) << names[i].label;
+    EXPECT_TRUE(m_log.empty()) << Joined(m_log);
 }
 
 } // namespace
