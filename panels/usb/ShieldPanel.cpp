@@ -12,8 +12,6 @@
 
 #include <commctrl.h>
 
-#include <objbase.h>
-
 #include <algorithm>
 
 namespace {
@@ -49,22 +47,6 @@ std::wstring LowerWide(std::wstring text)
             c = static_cast<wchar_t>(c - L'A' + L'a');
     return text;
 }
-
-// COM for the shell's link object, for as long as an inspection runs.
-class ComScope {
-public:
-    ComScope() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED(m_result))
-            CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT m_result;
-};
 
 void RenameBlankFolder(const std::wstring& root, const std::wstring& name)
 {
@@ -179,7 +161,6 @@ void CShieldPanel::InspectRoots(const std::vector<std::string>& roots)
 {
     EnableButtons(false);
     size_t rowCount = 0;
-    ComScope com;
     for (const std::string& root : roots) {
         std::vector<RootThreat> threats;
         if (!JudgeStickRoot(Wide(root), &threats))
