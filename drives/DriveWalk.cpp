@@ -1,13 +1,14 @@
 #include "drives/DriveWalk.h"
 
 #include "drives/ThreatRules.h"
+#include "framework/WideText.h"
 
-#include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace {
 
-constexpr size_t VerbatimPrefixLength = sizeof VerbatimPrefix - 1;
+constexpr size_t VerbatimPrefixLength = sizeof VerbatimPrefix / sizeof VerbatimPrefix[0] - 1;
 
 // A search is closed on every way out of a folder: an open search keeps the
 // folder in use, and the drive's safe removal then fails.
@@ -28,65 +29,61 @@ private:
     HANDLE m_handle;
 };
 
-struct PendingFolder {
-    std::string path; // with a trailing backslash
-    int depth;
-};
-
-bool IsDotEntry(const char* name)
+bool IsDotEntry(const wchar_t* name)
 {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-bool IsVerbatim(const std::string& path)
+bool IsVerbatim(const std::wstring& path)
 {
     return path.compare(0, VerbatimPrefixLength, VerbatimPrefix) == 0;
 }
 
 } // namespace
 
-bool IsFolderToEnter(DWORD attributes, int depth)
+bool IsFolderToEnter(DWORD attributes)
 {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-           depth <= WalkDepthLimit;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-bool NeedsVerbatimPath(const char* name)
+bool NeedsVerbatimPath(const wchar_t* name)
 {
-    const size_t length = std::strlen(name);
-    return length > 0 && (name[length - 1] == '.' || name[length - 1] == ' ') && !IsDotEntry(name);
+    const size_t length = std::wcslen(name);
+    return length > 0 && (name[length - 1] == L'.' || name[length - 1] == L' ') && !IsDotEntry(name);
 }
 
-std::string JoinWalkPath(const std::string& folder, const char* name)
+std::wstring JoinWalkPath(const std::wstring& folder, const wchar_t* name)
 {
     if (!IsVerbatim(folder) && NeedsVerbatimPath(name))
         return VerbatimPrefix + folder + name;
     return folder + name;
 }
 
-bool MakeSearchPattern(const std::string& folder, std::string* pattern)
+bool MakeSearchPattern(const std::wstring& folder, std::wstring* pattern)
 {
-    if (folder.size() + 1 > MaxPathLength)
+    std::wstring made = LongPathForm(folder + L"*");
+    if (made.size() > WalkPatternLimit)
         return false;
-    *pattern = folder + "*";
+    *pattern = std::move(made);
     return true;
 }
 
-size_t WalkDrive(const std::string& root, const std::atomic<bool>& running,
-                 const std::function<void(const std::string& path)>& onThreat)
+size_t WalkDrive(const std::wstring& root, const std::atomic<bool>& running,
+                 const std::function<void(const std::wstring& path)>& onThreat)
 {
     size_t found = 0;
-    std::vector<PendingFolder> pending{{root, 0}};
-    std::string pattern;
-    std::string path;
+    // Folders still to list, each with its trailing backslash.
+    std::vector<std::wstring> pending{root};
+    std::wstring pattern;
+    std::wstring path;
     while (!pending.empty() && running.load(std::memory_order_relaxed)) {
-        const PendingFolder folder = std::move(pending.back());
+        const std::wstring folder = std::move(pending.back());
         pending.pop_back();
         // A folder too deep for a path the calls take is left out, never cut.
-        if (!MakeSearchPattern(folder.path, &pattern))
+        if (!MakeSearchPattern(folder, &pattern))
             continue;
-        WIN32_FIND_DATAA entry;
-        FindHandle search(FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+        WIN32_FIND_DATAW entry;
+        FindHandle search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                            FIND_FIRST_EX_LARGE_FETCH));
         if (!search.Valid())
             continue;
@@ -95,18 +92,18 @@ size_t WalkDrive(const std::string& root, const std::atomic<bool>& running,
                 break;
             if (IsDotEntry(entry.cFileName))
                 continue;
-            path = JoinWalkPath(folder.path, entry.cFileName);
+            path = JoinWalkPath(folder, entry.cFileName);
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                if (IsFolderToEnter(entry.dwFileAttributes, folder.depth + 1))
-                    pending.push_back({path + '\\', folder.depth + 1});
+                if (IsFolderToEnter(entry.dwFileAttributes))
+                    pending.push_back(path + L'\\');
                 continue;
             }
-            const ExtensionCode code = ClassifyPathText(path.c_str(), path.size(), entry.dwFileAttributes);
+            const ExtensionCode code = ClassifyPathText(path, entry.dwFileAttributes);
             if (IsDeepScanThreat(code, entry.dwFileAttributes)) {
                 ++found;
                 onThreat(path);
             }
-        } while (FindNextFileA(search.Get(), &entry));
+        } while (FindNextFileW(search.Get(), &entry));
     }
     return found;
 }

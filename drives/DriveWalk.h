@@ -1,5 +1,6 @@
 // The whole-drive walk of the drive scan: every file below a root, judged by
 // the deep-scan rule. It touches no window; what it finds goes to a callback.
+// Names are wide text as the file system lists them, whatever their letters.
 #pragma once
 
 #include <windows.h>
@@ -9,34 +10,39 @@
 #include <functional>
 #include <string>
 
-// The deepest folder level the walk enters (the root is level 0). Folders
-// that carry the reparse-point attribute are never entered; the cap is the
-// second guard against a loop the attribute does not show.
-constexpr int WalkDepthLimit = 64;
-
 // The prefix that makes the file system take a path verbatim.
-constexpr char VerbatimPrefix[] = "\\\\?\\";
+constexpr wchar_t VerbatimPrefix[] = L"\\\\?\\";
 
-// Whether the walk enters a folder found at `depth` (1 for a folder in the
-// root) with these attributes.
-bool IsFolderToEnter(DWORD attributes, int depth);
+// The longest search pattern the wide calls take, in its verbatim form and
+// without the terminator: their counted strings hold 32767 characters at most.
+// It is what bounds the walk's depth.
+constexpr size_t WalkPatternLimit = 32767 - 1;
+
+// Whether the walk enters a folder with these attributes. Folders that carry
+// the reparse-point attribute (links, junctions) are never entered, so the
+// walk cannot loop through them; any other folder is entered however deep it
+// lies, as long as its path fits the calls.
+bool IsFolderToEnter(DWORD attributes);
 
 // Whether a name can only be reached through a verbatim path: ordinary paths
 // drop a trailing dot or space, so such a folder cannot be listed through them.
-bool NeedsVerbatimPath(const char* name);
+bool NeedsVerbatimPath(const wchar_t* name);
 
 // The path of `name` in `folder` (which ends in a backslash) as the walk
-// uses it: the verbatim form once `name` or a folder above it needs it.
-std::string JoinWalkPath(const std::string& folder, const char* name);
+// reports it: the verbatim form once `name` or a folder above it needs it,
+// else the ordinary form, however long.
+std::wstring JoinWalkPath(const std::wstring& folder, const wchar_t* name);
 
-// The search pattern "<folder>*" in `pattern`; false, leaving it untouched,
-// when it would be longer than the file system's ANSI calls take. "*" lists
-// what "*.*" lists, without matching every entry's short name against a dot.
-bool MakeSearchPattern(const std::string& folder, std::string* pattern);
+// The search pattern "<folder>*" in the form the wide calls take (a long
+// path through "\\?\") in `pattern`; false, leaving it untouched, when it would
+// be longer than WalkPatternLimit. "*" lists what "*.*" lists, without matching
+// every entry's short name against a dot.
+bool MakeSearchPattern(const std::wstring& folder, std::wstring* pattern);
 
 // Walks every folder below `root` ("E:\\") depth first, the folders found last
 // first, and calls `onThreat` with the full path of each file the deep-scan
-// rule marks. Reads `running` before every entry and every folder, so a stop
-// ends the walk within one entry. Returns the number of threats reported.
-size_t WalkDrive(const std::string& root, const std::atomic<bool>& running,
-                 const std::function<void(const std::string& path)>& onThreat);
+// rule marks (as JoinWalkPath makes it). Reads `running` before every entry
+// and every folder, so a stop ends the walk within one entry. Returns the
+// number of threats reported.
+size_t WalkDrive(const std::wstring& root, const std::atomic<bool>& running,
+                 const std::function<void(const std::wstring& path)>& onThreat);

@@ -5,6 +5,7 @@
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "framework/Thread.h"
+#include "framework/WideText.h"
 #include "panels/PanelsRes.h"
 #include "quarantine/QuarantineStore.h"
 
@@ -20,13 +21,13 @@ bool IsNotFound(DWORD error)
 }
 
 // The folder `path` lies in, with its trailing backslash; false at the root.
-bool ParentFolder(const std::string& path, std::string* folder)
+bool ParentFolder(const std::wstring& path, std::wstring* folder)
 {
     size_t end = path.size();
-    if (end > 0 && path[end - 1] == '\\')
+    if (end > 0 && path[end - 1] == L'\\')
         --end;
-    const size_t slash = end > 0 ? path.find_last_of('\\', end - 1) : std::string::npos;
-    if (slash == std::string::npos)
+    const size_t slash = end > 0 ? path.find_last_of(L'\\', end - 1) : std::wstring::npos;
+    if (slash == std::wstring::npos)
         return false;
     *folder = path.substr(0, slash + 1);
     return true;
@@ -35,11 +36,11 @@ bool ParentFolder(const std::string& path, std::string* folder)
 // Whether the file is surely not there: "not found" for it, and for every
 // folder above it up to one that can be read. A root that cannot be read (the
 // drive is gone) or any other error proves nothing.
-bool IsGone(const std::string& path)
+bool IsGone(const std::wstring& path)
 {
-    std::string place = path;
+    std::wstring place = path;
     for (;;) {
-        if (GetFileAttributesA(place.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (GetFileAttributesW(LongPathForm(place).c_str()) != INVALID_FILE_ATTRIBUTES)
             return place != path;
         if (!IsNotFound(GetLastError()) || !ParentFolder(place, &place))
             return false;
@@ -48,14 +49,18 @@ bool IsGone(const std::string& path)
 
 } // namespace
 
-UINT DeleteListedThreat(const std::string& path)
+UINT DeleteListedThreat(const std::wstring& path)
 {
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    FileIdentity identity;
+    const bool identified = FileIdentityOf(path, &identity);
+    SetFileAttributesW(LongPathForm(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!IsGone(path))
-        QuarantineFile(path.c_str());
+        QuarantineFile(path);
     // What the quarantine reported is not the proof: a file can stay although
-    // its deletion was reported done.
-    return IsGone(path) ? IDS_STATE_DELETED : IDS_STATE_DELETE_FAILED;
+    // its deletion was reported done. A name that now opens another file (a
+    // case twin on the same stick) no longer names the listed one.
+    const bool gone = IsGone(path) || (identified && OpensAnotherFile(path, identity));
+    return gone ? IDS_STATE_DELETED : IDS_STATE_DELETE_FAILED;
 }
 
 CThreatListPanel::CThreatListPanel(UINT templateId) : CDialog(templateId) {}
@@ -64,6 +69,7 @@ CThreatListPanel::CThreatListPanel(UINT templateId) : CDialog(templateId) {}
 BEGIN_MESSAGE_TABLE(CThreatListPanel, CDialog)
     ON_MESSAGE(WM_DELETE_ALL_ROW, OnDeleteAllRow)
     ON_MESSAGE(WM_DELETE_ALL_DONE, OnDeleteAllDone)
+    ON_MESSAGE(WM_NOTIFYFORMAT, OnNotifyFormat)
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -73,6 +79,14 @@ void CThreatListPanel::SetUpThreatList(int listId, int statusId, UINT pathHeader
     m_statusId = statusId;
     m_statusFont.Apply(*this, statusId);
     SetUpReportList(m_list, {{pathHeader, 600}, {stateHeader, 135}});
+    RequeryNotifyFormat(m_list);
+}
+
+LRESULT CThreatListPanel::OnNotifyFormat(WPARAM from, LPARAM)
+{
+    // Only the list is asked to speak wide text; any other child keeps the
+    // ANSI notifications an ANSI dialog gets.
+    return reinterpret_cast<HWND>(from) == m_list && m_list != nullptr ? NFR_UNICODE : NFR_ANSI;
 }
 
 void CThreatListPanel::ShowThreatCount(size_t count)
@@ -80,14 +94,14 @@ void CThreatListPanel::ShowThreatCount(size_t count)
     SetItemText(m_statusId, ThreatSummaryText(static_cast<int>(count)));
 }
 
-void CThreatListPanel::InsertRow(size_t position, const std::string& path, UINT state)
+void CThreatListPanel::InsertRow(size_t position, const std::wstring& path, UINT state)
 {
     m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(position), ThreatRow{path, state});
 }
 
-void CThreatListPanel::AppendRows(const std::vector<std::string>& paths, UINT state)
+void CThreatListPanel::AppendRows(const std::vector<std::wstring>& paths, UINT state)
 {
-    for (const std::string& path : paths)
+    for (const std::wstring& path : paths)
         m_rows.push_back(ThreatRow{path, state});
 }
 
@@ -104,7 +118,7 @@ void CThreatListPanel::EmptyRows()
     ListView_SetItemCountEx(m_list, 0, 0);
 }
 
-int CThreatListPanel::FindRow(const std::string& path) const
+int CThreatListPanel::FindRow(const std::wstring& path) const
 {
     for (size_t row = 0; row < m_rows.size(); ++row)
         if (m_rows[row].path == path)
@@ -120,13 +134,13 @@ void CThreatListPanel::SetRowState(int row, UINT stateText)
     ListView_RedrawItems(m_list, row, row);
 }
 
-void CThreatListPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)
+void CThreatListPanel::OnGetDisplayInfo(NMHDR* header, LRESULT*)
 {
-    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
     if (!AsksRowText(item, m_rows.size()))
         return;
     const ThreatRow& row = m_rows[item.iItem];
-    SetRowText(item, item.iSubItem == 0 ? row.path : m_stateTexts.Text(row.state));
+    SetRowText(item, item.iSubItem == 0 ? row.path : m_stateTexts.WideText(row.state));
 }
 
 void CThreatListPanel::OnDelete()
@@ -144,11 +158,13 @@ void CThreatListPanel::OnDelete()
     }
     m_deletingOne = true;
     UpdateButtons();
-    const std::string path = m_rows[selected].path;
+    const std::wstring path = m_rows[selected].path;
     const unsigned listGeneration = m_listGeneration;
     bool deleted = false;
-    if (AppMessageBox(LoadResString(IDS_ASK_DELETE) + path + "?", MB_OKCANCEL) == IDOK) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // The question is a text of the string table: the name shows as the ANSI
+    // code page can spell it, the row itself as it is.
+    if (AppMessageBox(LoadResString(IDS_ASK_DELETE) + AnsiFromWide(path) + "?", MB_OKCANCEL) == IDOK) {
+        SetFileAttributesW(LongPathForm(path).c_str(), FILE_ATTRIBUTE_NORMAL);
         if (!IsGone(path))
             AppMessageBox(IDS_PLEASE_WAIT);
         const UINT state = DeleteListedThreat(path);
@@ -197,7 +213,7 @@ UINT CThreatListPanel::DeleteAllThreadProc(void* param)
     DoneReport done(job->panel, WM_DELETE_ALL_DONE, job->listGeneration);
     AppMessageBox(IDS_PLEASE_WAIT);
     for (size_t row = 0; row < job->paths.size(); ++row) {
-        const std::string& path = job->paths[row];
+        const std::wstring& path = job->paths[row];
         const RowState state{job->listGeneration, &path, DeleteListedThreat(path)};
         SendMessageA(job->panel, WM_DELETE_ALL_ROW, row, reinterpret_cast<LPARAM>(&state));
     }

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+// A path as the list shows it: its ordinary form, whatever its letters (the
+// wide calls reach a long one through its "\\?\" form).
 struct ThreatRow {
-    std::string path;
+    std::wstring path;
     UINT state; // string number of the state column
 };
 
@@ -22,8 +24,9 @@ struct ThreatRow {
 // normal first. Returns IDS_STATE_DELETED only when the file is not there
 // afterwards: an attribute read fails with "file not found" or "path not
 // found" while the folder that held it can still be read (a stick pulled out
-// answers "not found" too). Anything else is IDS_STATE_DELETE_FAILED.
-UINT DeleteListedThreat(const std::string& path);
+// answers "not found" too), or the path now opens another file than before
+// (its case twin). Anything else is IDS_STATE_DELETE_FAILED.
+UINT DeleteListedThreat(const std::wstring& path);
 
 class CThreatListPanel : public CDialog {
 public:
@@ -35,15 +38,16 @@ protected:
 
     // The owner-data list control that shows the rows (column 0 the path,
     // column 1 the state, headed by the given texts) and the status line that
-    // counts them, drawn in the panels' status font.
+    // counts them, drawn in the panels' status font. The list asks for its
+    // texts in wide text, so that every name shows as it is.
     void SetUpThreatList(int listId, int statusId, UINT pathHeader, UINT stateHeader);
     HWND List() const { return m_list; }
     // The status line: "No threat found" or "%d threats found".
     void ShowThreatCount(size_t count);
     const std::vector<ThreatRow>& Rows() const { return m_rows; }
     // Rows are added, then shown with ShowRowCount (LVSICF_* flags).
-    void InsertRow(size_t position, const std::string& path, UINT state);
-    void AppendRows(const std::vector<std::string>& paths, UINT state);
+    void InsertRow(size_t position, const std::wstring& path, UINT state);
+    void AppendRows(const std::vector<std::wstring>& paths, UINT state);
     void ShowRowCount(DWORD flags);
     // Empties the list; what a worker reports for the old list is dropped.
     void EmptyRows();
@@ -65,7 +69,7 @@ protected:
     // Handlers the panel maps to its own controls.
     void OnDelete();
     void OnDeleteAll();
-    void OnGetDisplayInfoA(NMHDR* header, LRESULT*);
+    void OnGetDisplayInfo(NMHDR* header, LRESULT*);
 
 private:
     // What a delete-all worker reports. Each carries the list generation the
@@ -76,19 +80,20 @@ private:
     };
     struct RowState {
         unsigned listGeneration;
-        const std::string* path;
+        const std::wstring* path;
         UINT stateText;
     };
     struct DeleteAllJob {
         HWND panel;
         unsigned listGeneration;
-        std::vector<std::string> paths;
+        std::vector<std::wstring> paths;
     };
 
     static UINT DeleteAllThreadProc(void* param);
     LRESULT OnDeleteAllRow(WPARAM row, LPARAM state);
     LRESULT OnDeleteAllDone(WPARAM listGeneration, LPARAM);
-    int FindRow(const std::string& path) const; // -1 when not listed
+    LRESULT OnNotifyFormat(WPARAM from, LPARAM);
+    int FindRow(const std::wstring& path) const; // -1 when not listed
     void SetRowState(int row, UINT stateText);
 
     HWND m_list = nullptr;

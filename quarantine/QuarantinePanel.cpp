@@ -22,7 +22,8 @@ BEGIN_MESSAGE_TABLE(CQuarantinePanel, CDialog)
     ON_BN_CLICKED(IDC_QUARANTINE_RESTORE, OnRestore)
     ON_BN_CLICKED(IDC_QUARANTINE_EMPTY, OnEmpty)
     ON_MESSAGE(WM_EMPTY_DONE, OnEmptyDone)
-    ON_NOTIFY(LVN_GETDISPINFOA, IDC_QUARANTINE_LIST, OnGetDisplayInfo)
+    ON_NOTIFY(LVN_GETDISPINFOW, IDC_QUARANTINE_LIST, OnGetDisplayInfo)
+    ON_MESSAGE(WM_NOTIFYFORMAT, OnNotifyFormat)
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -38,6 +39,7 @@ BOOL CQuarantinePanel::OnInitDialog()
     CDialog::OnInitDialog();
     m_list = GetDlgItem(IDC_QUARANTINE_LIST);
     SetUpReportList(m_list, {{IDS_QUARANTINE_COLUMN_ORIGIN, 410}, {IDS_QUARANTINE_COLUMN_QUARANTINE, 410}});
+    RequeryNotifyFormat(m_list);
     SetUpPanelButtons(*this,
                       {{&m_refresh, IDC_QUARANTINE_REFRESH, IDB_QUARANTINE_REFRESH, IDS_TIP_QUARANTINE_REFRESH},
                        {&m_restore, IDC_QUARANTINE_RESTORE, IDB_QUARANTINE_RESTORE, IDS_TIP_QUARANTINE_RESTORE},
@@ -71,13 +73,20 @@ void CQuarantinePanel::OnRefresh()
     EnableButtons(true);
 }
 
+LRESULT CQuarantinePanel::OnNotifyFormat(WPARAM from, LPARAM)
+{
+    // The list shows names from outside in wide text; the buttons' tips keep
+    // the ANSI notifications.
+    return reinterpret_cast<HWND>(from) == m_list && m_list != nullptr ? NFR_UNICODE : NFR_ANSI;
+}
+
 void CQuarantinePanel::OnGetDisplayInfo(NMHDR* header, LRESULT*)
 {
-    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
     if (!AsksRowText(item, m_rows.size()))
         return;
     const WideQuarantineEntry& row = m_rows[item.iItem];
-    SetRowText(item, AnsiFromWide(item.iSubItem == 0 ? row.origin : row.path));
+    SetRowText(item, item.iSubItem == 0 ? row.origin : row.path);
 }
 
 int CQuarantinePanel::Restore(const std::wstring& quarantinePath) const

@@ -38,6 +38,7 @@ private:
     static UINT EmptyThreadProc(void* param);
     LRESULT OnEmptyDone(WPARAM allDeleted, LPARAM);
     void OnGetDisplayInfo(NMHDR* header, LRESULT*);
+    LRESULT OnNotifyFormat(WPARAM from, LPARAM);
 
     void ReloadList();
     void EnableButtons(bool enable);
@@ -47,9 +48,8 @@ private:
     CImageButton m_refresh;
     CImageButton m_restore;
     CImageButton m_empty;
-    // The rows the list shows, in wide text so that every name restores and
-    // empties whatever the ANSI list can show of it; only the UI thread
-    // touches them.
+    // The rows the list shows, in wide text: the list asks for wide text, so
+    // an origin shows as it was; only the UI thread touches them.
     std::vector<WideQuarantineEntry> m_rows;
     bool m_emptying = false;
     bool m_foldersSet = false;

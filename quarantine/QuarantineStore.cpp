@@ -463,6 +463,26 @@ bool IsFileGone(const std::wstring& path)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+bool FileIdentityOf(const std::wstring& path, FileIdentity* identity)
+{
+    // Asking for attributes only: no sharing mode of another opener refuses it.
+    FileHandle file(CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &information))
+        return false;
+    *identity = FileIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return true;
+}
+
+bool OpensAnotherFile(const std::wstring& path, const FileIdentity& identity)
+{
+    FileIdentity now;
+    return FileIdentityOf(path, &now) && (now.volume != identity.volume || now.indexHigh != identity.indexHigh ||
+                                          now.indexLow != identity.indexLow);
+}
+
 bool DeleteFileForGood(const std::wstring& path)
 {
     if (!IsUsablePath(path))
@@ -496,6 +516,8 @@ bool QuarantineFile(const std::wstring& path, const std::wstring& programFolder,
     const std::wstring name = FileNamePart(path);
     if (name.empty() || name.size() >= QuarantinePathLength || !GetQuarantineFolder(programFolder, &folder))
         return false;
+    FileIdentity identity;
+    const bool identified = FileIdentityOf(path, &identity);
     std::wstring copy;
     if (QuarantineCopy(path, nullptr, folder, name, calls, &copy) != ScrambleWritten)
         return false;
@@ -505,12 +527,15 @@ bool QuarantineFile(const std::wstring& path, const std::wstring& programFolder,
     // A deletion can report success for a file it could not remove, so look.
     // A file still there keeps no copy, or every retry would add one; a file
     // whose absence cannot be confirmed (pending deletion, its drive gone)
-    // keeps its copy but is not reported deleted.
-    if (AttributesOf(path) != INVALID_FILE_ATTRIBUTES) {
+    // keeps its copy but is not reported deleted. A name that now opens
+    // another file (its case twin) no longer reaches the deleted one, whose
+    // copy is then all that is left of it.
+    const bool twinAnswers = identified && OpensAnotherFile(path, identity);
+    if (!twinAnswers && AttributesOf(path) != INVALID_FILE_ATTRIBUTES) {
         DeleteFileW(Long(copy).c_str());
         return false;
     }
-    return reported && IsFileGone(path);
+    return reported && (twinAnswers || IsFileGone(path));
 }
 
 // The ANSI forms take only the paths the ANSI calls took: a caller that lists

@@ -74,6 +74,19 @@ struct QuarantineCalls {
 // other failure (a drive that is gone, a file pending deletion, no access)
 // says nothing about whether the file was removed.
 bool IsFileGone(const std::wstring& path);
+// What tells one file from another on its volume, whatever name reaches it.
+struct FileIdentity {
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+// The identity of the file `path` opens now; false, with `identity`
+// untouched, when it cannot be opened to ask.
+bool FileIdentityOf(const std::wstring& path, FileIdentity* identity);
+// Whether `path` now opens a file other than the one of `identity`. On a
+// folder that holds names differing only in case (a stick written elsewhere),
+// the name of a deleted file reaches its twin.
+bool OpensAnotherFile(const std::wstring& path, const FileIdentity& identity);
 // Sets the attributes of `path` to normal and deletes it; true only when
 // IsFileGone then says so.
 bool DeleteFileForGood(const std::wstring& path);
@@ -84,7 +97,8 @@ bool DeleteFileForGood(const std::wstring& path);
 // the file. True when the file is gone (IsFileGone) and its copy kept. A file
 // of which no copy was written stays; a file that is still there after the
 // deletion (refused, or reported done but not done) stays and its copy is
-// removed again, so retries leave no copies behind; a file whose absence
+// removed again, so retries leave no copies behind; a file whose name then
+// opens another file (OpensAnotherFile) is gone, its copy kept; a file whose absence
 // cannot be confirmed keeps its copy and reports false. The second form works
 // in `programFolder` (with trailing backslash) instead of the running
 // program's folder.

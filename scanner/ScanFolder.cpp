@@ -3,7 +3,6 @@
 #include "drives/DriveWalk.h"
 #include "drives/RootJudgement.h"
 #include "drives/ThreatRules.h"
-#include "framework/Strings.h"
 #include "framework/WideText.h"
 
 #include <windows.h>
@@ -28,13 +27,11 @@ bool CanList(const std::wstring& root)
 ScanFolderResult WalkDeep(const std::wstring& root,
                           const std::function<void(const std::wstring& path, Verdict verdict)>& onThreat)
 {
-    // The walk is the drive scan's, in ANSI text: only a root it can spell.
-    const std::string ansiRoot = AnsiFromWide(root);
-    std::string pattern;
-    if (WideFromAnsi(ansiRoot) != root || !MakeSearchPattern(ansiRoot, &pattern))
+    std::wstring pattern;
+    if (!MakeSearchPattern(root, &pattern))
         return ScanFolderResult::Unreadable;
     const std::atomic<bool> running{true};
-    WalkDrive(ansiRoot, running, [&](const std::string& path) { onThreat(WideFromAnsi(path), Verdict::Suspicious); });
+    WalkDrive(root, running, [&](const std::wstring& path) { onThreat(path, Verdict::Suspicious); });
     return ScanFolderResult::Scanned;
 }
 

@@ -17,9 +17,7 @@ enum class ScanFolderResult {
 
 // Scans `root` (ending in a backslash) and calls `onThreat` with each threat's
 // full path and verdict. Nothing is reported unless the folder can be listed.
-// The root rule lists with wide calls, so every name is judged and reported as
-// it is. The deep scan goes through the drive scan's walk, which lists with
-// ANSI calls: a root the ANSI code page cannot spell is Unreadable there, and
-// below the root a name it cannot spell is reported with '?' in it.
+// Both rules list with wide calls, so every name is judged and reported as it
+// is; the deep scan goes through the drive scan's walk.
 ScanFolderResult ScanFolder(const std::wstring& root, bool deep,
                             const std::function<void(const std::wstring& path, Verdict verdict)>& onThreat);

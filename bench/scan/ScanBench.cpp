@@ -4,6 +4,7 @@
 // files that share one name takes time in proportion to their number.
 #include "drives/DriveWalk.h"
 #include "framework/MessageBox.h"
+#include "framework/Strings.h"
 #include "panels/usb/ScanPanel.h"
 #include "panels/usb/ScanPanelRes.h"
 
@@ -294,7 +295,7 @@ int main(int argc, char** argv)
             bareAll.push_back(Now() - start);
             std::atomic<bool> running(true);
             start = Now();
-            WalkDrive(Tree, running, [](const std::string&) {});
+            WalkDrive(WideFromAnsi(Tree), running, [](const std::wstring&) {});
             walk.push_back(Now() - start);
         }
     }

@@ -32,7 +32,7 @@ BEGIN_MESSAGE_TABLE(CScanPanel, CThreatListPanel)
     ON_MESSAGE(WM_SCAN_BEGIN, OnScanBegin)
     ON_MESSAGE(WM_SCAN_ROWS, OnScanRows)
     ON_MESSAGE(WM_SCAN_DONE, OnScanDone)
-    ON_NOTIFY(LVN_GETDISPINFOA, IDC_SCAN_LIST, OnGetDisplayInfoA)
+    ON_NOTIFY(LVN_GETDISPINFOW, IDC_SCAN_LIST, OnGetDisplayInfo)
 END_MESSAGE_TABLE()
 // clang-format on
 
@@ -124,7 +124,7 @@ UINT CScanPanel::ScanThreadProc(void* param)
 
     // Rows go to the panel in batches, so a drive full of threats does not
     // flood its queue; a lone row after a quiet spell goes at once.
-    std::vector<std::string> batch;
+    std::vector<std::wstring> batch;
     DWORD lastSent = GetTickCount();
     auto send = [&] {
         if (batch.empty())
@@ -137,7 +137,7 @@ UINT CScanPanel::ScanThreadProc(void* param)
     for (const std::string& root : roots) {
         if (!job->running->load())
             break;
-        found += WalkDrive(root, *job->running, [&](const std::string& path) {
+        found += WalkDrive(WideFromAnsi(root), *job->running, [&](const std::wstring& path) {
             batch.push_back(path);
             if (batch.size() >= RowBatchCount || GetTickCount() - lastSent >= RowBatchDelayMs)
                 send();
@@ -160,7 +160,7 @@ LRESULT CScanPanel::OnScanRows(WPARAM generation, LPARAM rows)
 {
     if (generation != ListGeneration())
         return 0;
-    AppendRows(*reinterpret_cast<const std::vector<std::string>*>(rows), IDS_VERDICT_SUSPICIOUS);
+    AppendRows(*reinterpret_cast<const std::vector<std::wstring>*>(rows), IDS_VERDICT_SUSPICIOUS);
     ShowRowCount(LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
     InvalidateRect(List(), nullptr, FALSE);
     return 0;

@@ -19,7 +19,8 @@
 // does after the wait.
 constexpr UINT WM_STOP_SCAN = WM_APP + 0x100;
 
-// The roots ("E:\\") a scan walks, asked for on the scan's worker thread.
+// The roots ("E:\\") a scan walks, asked for on the scan's worker thread; they
+// are drive roots, so ANSI text spells them. What is found below them is wide.
 using ScanRootSource = std::function<std::vector<std::string>()>;
 
 class CScanPanel : public CThreatListPanel {
@@ -51,7 +52,7 @@ private:
     // wait until the UI thread has taken the data; the last one is posted.
     enum : UINT {
         WM_SCAN_BEGIN = WM_APP + 1, // sent; returns the new list generation
-        WM_SCAN_ROWS,               // sent; wParam: generation, lParam: const std::vector<std::string>*
+        WM_SCAN_ROWS,               // sent; wParam: generation, lParam: const std::vector<std::wstring>*
         WM_SCAN_DONE,               // posted; wParam: rows found, lParam: generation (0: no list begun)
     };
     struct ScanJob {

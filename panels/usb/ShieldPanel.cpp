@@ -6,6 +6,7 @@
 #include "drives/ThreatRules.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
+#include "framework/WideText.h"
 #include "panels/PanelButtons.h"
 #include "panels/PanelsRes.h"
 #include "panels/usb/ShieldPanelRes.h"
@@ -17,28 +18,6 @@
 namespace {
 
 const char ReplugDrive[] = "Please remove your USB disk and plug it into the computer again";
-
-std::wstring Wide(const std::string& text)
-{
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
-        return std::string();
-    std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], length, nullptr, nullptr);
-    narrow.resize(static_cast<size_t>(length - 1));
-    return narrow;
-}
 
 std::wstring LowerWide(std::wstring text)
 {
@@ -55,11 +34,11 @@ void RenameBlankFolder(const std::wstring& root, const std::wstring& name)
         std::wstring to = root + L"Recovered files";
         if (number > 1)
             to += L" (" + std::to_wstring(number) + L")";
-        if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (GetFileAttributesW(LongPathForm(to).c_str()) != INVALID_FILE_ATTRIBUTES)
             continue;
         // Within one folder a rename moves nothing, and without the replace
         // flag it never takes the place of an entry made meanwhile.
-        if (MoveFileExW(from.c_str(), to.c_str(), 0))
+        if (MoveFileExW(LongPathForm(from).c_str(), LongPathForm(to).c_str(), 0))
             return;
         const DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
@@ -69,22 +48,21 @@ void RenameBlankFolder(const std::wstring& root, const std::wstring& name)
 
 } // namespace
 
-void ShowHiddenRootEntries(const std::string& root, const std::vector<std::wstring>& stoodFor,
-                           const std::vector<std::string>& keepHidden)
+void ShowHiddenRootEntries(const std::wstring& root, const std::vector<std::wstring>& stoodFor,
+                           const std::vector<std::wstring>& keepHidden)
 {
-    const std::wstring wideRoot = Wide(root);
-    if (wideRoot.empty())
+    if (root.empty())
         return;
     std::vector<std::wstring> keep;
-    for (const std::string& path : keepHidden)
-        keep.push_back(LowerWide(Wide(path)));
+    for (const std::wstring& path : keepHidden)
+        keep.push_back(LowerWide(path));
     struct Entry {
         std::wstring name;
         DWORD attributes;
     };
     std::vector<Entry> entries;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((wideRoot + L"*").c_str(), &found);
+    HANDLE find = FindFirstFileW(LongPathForm(root + L"*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
         return;
     do
@@ -101,7 +79,7 @@ void ShowHiddenRootEntries(const std::string& root, const std::vector<std::wstri
         for (const wchar_t* name : systemNames)
             leave = leave || lower == name;
         for (const std::wstring& path : keep)
-            leave = leave || path == LowerWide(wideRoot) + lower;
+            leave = leave || path == LowerWide(root) + lower;
         if (leave)
             continue;
         const bool blankFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && IsBlankName(entry.name);
@@ -111,14 +89,14 @@ void ShowHiddenRootEntries(const std::string& root, const std::vector<std::wstri
         hiddenByShortcut = hiddenByShortcut && (entry.attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
         if (!hiddenByShortcut && !blankFolder)
             continue;
-        const std::wstring path = wideRoot + entry.name;
+        const std::wstring path = root + entry.name;
         // A blank-named folder is the worm's own hiding place: shown whole.
         if (hiddenByShortcut || (blankFolder && (entry.attributes & hiddenSystem) != 0)) {
             DWORD shown = entry.attributes & ~(hiddenSystem | FILE_ATTRIBUTE_DIRECTORY);
-            SetFileAttributesW(path.c_str(), shown != 0 ? shown : FILE_ATTRIBUTE_NORMAL);
+            SetFileAttributesW(LongPathForm(path).c_str(), shown != 0 ? shown : FILE_ATTRIBUTE_NORMAL);
         }
         if (blankFolder)
-            RenameBlankFolder(wideRoot, entry.name);
+            RenameBlankFolder(root, entry.name);
     }
 }
 
@@ -128,7 +106,7 @@ CShieldPanel::~CShieldPanel() = default;
 
 // clang-format off
 BEGIN_MESSAGE_TABLE(CShieldPanel, CThreatListPanel)
-    ON_NOTIFY(LVN_GETDISPINFOA, IDC_SHIELD_LIST, OnGetDisplayInfoA)
+    ON_NOTIFY(LVN_GETDISPINFOW, IDC_SHIELD_LIST, OnGetDisplayInfo)
     ON_BN_CLICKED(IDC_SHIELD_DELETE, OnDelete)
     ON_BN_CLICKED(IDC_SHIELD_DELETE_ALL, OnDeleteAll)
 END_MESSAGE_TABLE()
@@ -150,23 +128,31 @@ bool CShieldPanel::InspectDrives(const BYTE* letters, size_t count)
 {
     if (letters == nullptr || count == 0)
         return false;
-    std::vector<std::string> roots;
+    std::vector<std::wstring> roots;
     for (size_t i = 0; i < count; ++i)
-        roots.push_back(std::string(1, static_cast<char>(letters[i])) + ":\\");
+        roots.push_back(std::wstring(1, static_cast<wchar_t>(letters[i])) + L":\\");
     InspectRoots(roots);
     return true;
 }
 
 void CShieldPanel::InspectRoots(const std::vector<std::string>& roots)
 {
+    std::vector<std::wstring> wideRoots;
+    for (const std::string& root : roots)
+        wideRoots.push_back(WideFromAnsi(root));
+    InspectRoots(wideRoots);
+}
+
+void CShieldPanel::InspectRoots(const std::vector<std::wstring>& roots)
+{
     EnableButtons(false);
     size_t rowCount = 0;
-    for (const std::string& root : roots) {
+    for (const std::wstring& root : roots) {
         std::vector<RootThreat> threats;
-        if (!JudgeStickRoot(Wide(root), &threats))
+        if (!JudgeStickRoot(root, &threats))
             continue;
         for (const RootThreat& threat : threats) {
-            const std::string path = root + Narrow(threat.name);
+            const std::wstring path = root + threat.name;
             InsertRow(rowCount++, path, IDS_VERDICT_RISKY);
             if (!threat.stoodFor.empty())
                 m_hidingShortcuts.push_back(HidingShortcut{root, path, threat.stoodFor});
@@ -211,13 +197,13 @@ void CShieldPanel::OfferToShowHiddenFiles(unsigned listGeneration)
     if (listGeneration != ListGeneration())
         return;
     // The roots whose shortcuts that stood in for hidden entries are all gone.
-    const auto deleted = [this](const std::string& path) {
+    const auto deleted = [this](const std::wstring& path) {
         for (const ThreatRow& row : Rows())
             if (row.path == path)
                 return row.state == IDS_STATE_DELETED;
         return false;
     };
-    std::vector<std::string> roots;
+    std::vector<std::wstring> roots;
     for (const HidingShortcut& shortcut : m_hidingShortcuts)
         if (std::find(roots.begin(), roots.end(), shortcut.root) == roots.end())
             roots.push_back(shortcut.root);
@@ -242,11 +228,11 @@ void CShieldPanel::OfferToShowHiddenFiles(unsigned listGeneration)
     // list: its drives are then no longer the ones the user was asked about.
     if (listGeneration != ListGeneration())
         return;
-    std::vector<std::string> stillListed;
+    std::vector<std::wstring> stillListed;
     for (const ThreatRow& row : Rows())
         if (row.state != IDS_STATE_DELETED)
             stillListed.push_back(row.path);
-    for (const std::string& root : roots) {
+    for (const std::wstring& root : roots) {
         std::vector<std::wstring> stoodFor;
         for (const HidingShortcut& shortcut : done)
             if (shortcut.root == root)

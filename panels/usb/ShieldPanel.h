@@ -19,7 +19,9 @@ public:
     // front of any rows already there (the caller empties the list first).
     // False, doing nothing, without letters.
     bool InspectDrives(const BYTE* letters, size_t count);
-    // The same for folders given as roots ("E:\\"), in the given order.
+    // The same for folders given as roots ("E:\\"), in the given order. The
+    // ANSI form is for callers whose roots are ANSI text.
+    void InspectRoots(const std::vector<std::wstring>& roots);
     void InspectRoots(const std::vector<std::string>& roots);
     // Empties the threat list. Rows of an earlier list that a running delete-all
     // is still working on are no longer updated.
@@ -44,8 +46,8 @@ private:
     CImageButton m_picture;
     // Listed shortcuts that stood in for hidden entries of their root.
     struct HidingShortcut {
-        std::string root;
-        std::string path;
+        std::wstring root;
+        std::wstring path;
         std::vector<std::wstring> stoodFor;
     };
     std::vector<HidingShortcut> m_hidingShortcuts;
@@ -58,5 +60,5 @@ private:
 // other attributes kept), and names a blank-named folder "Recovered files"
 // (numbered when taken). Leaves alone the drive's system folders, the
 // immunity folder and the paths in `keepHidden`; moves and overwrites nothing.
-void ShowHiddenRootEntries(const std::string& root, const std::vector<std::wstring>& stoodFor,
-                           const std::vector<std::string>& keepHidden);
+void ShowHiddenRootEntries(const std::wstring& root, const std::vector<std::wstring>& stoodFor,
+                           const std::vector<std::wstring>& keepHidden);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -55,6 +56,18 @@ TEST(ReportList, RowTextStaysInsideTheBuffer)
         SetRowText(item, c.text);
         EXPECT_STREQ(c.shown, narrow) << c.text;
         EXPECT_EQ('x', narrow[5]) << c.text;
+
+        // The same through a list that asks for wide text.
+        wchar_t wide[8];
+        std::fill(wide, wide + 8, L'x');
+        LVITEMW wideItem = {};
+        wideItem.pszText = wide;
+        wideItem.cchTextMax = 5;
+        const std::string text = c.text;
+        SetRowText(wideItem, std::wstring(text.begin(), text.end()));
+        const std::string shown = c.shown;
+        EXPECT_EQ(std::wstring(shown.begin(), shown.end()), std::wstring(wide)) << c.text;
+        EXPECT_EQ(L'x', wide[5]) << c.text;
     }
 }
 

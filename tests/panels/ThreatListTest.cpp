@@ -1,20 +1,21 @@
 // What a deleted row of the shared threat list shows: "Deleted" only for a
-// file that is surely gone, whatever the quarantine reported.
+// file that is surely gone, whatever the quarantine reported, and whatever the
+// file's name.
+#include "HostileNames.h"
+
 #include "drives/DrivesRes.h"
+#include "framework/Strings.h"
+#include "framework/WideText.h"
 #include "panels/ThreatListPanel.h"
 #include "quarantine/QuarantineStore.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
-
-std::wstring Wide(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
 
 // A drive letter no drive has: its root cannot be read, as after a stick was
 // pulled out.
@@ -27,7 +28,21 @@ std::string AbsentRoot()
     return std::string();
 }
 
-enum class Before { Plain, Vanished, HeldOpen, TooLongForAnsiCalls, FolderVanished, DriveAbsent };
+std::string ReadWholeFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(LongPathForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "(cannot be opened)";
+    std::string content(4096, '\0');
+    DWORD read = 0;
+    ReadFile(file, &content[0], static_cast<DWORD>(content.size()), &read, nullptr);
+    CloseHandle(file);
+    content.resize(read);
+    return content;
+}
+
+enum class Before { Plain, Vanished, HeldOpen, FolderVanished, DriveAbsent };
 
 TEST(DeleteListedThreat, DeletedOnlyWhenTheFileIsSurelyGone)
 {
@@ -41,14 +56,12 @@ TEST(DeleteListedThreat, DeletedOnlyWhenTheFileIsSurelyGone)
         {"vanished before", Before::Vanished, IDS_STATE_DELETED, false},
         {"folder vanished before", Before::FolderVanished, IDS_STATE_DELETED, false},
         {"held open without sharing", Before::HeldOpen, IDS_STATE_DELETE_FAILED, true},
-        {"path longer than the ANSI calls take", Before::TooLongForAnsiCalls, IDS_STATE_DELETE_FAILED, true},
         {"drive pulled out", Before::DriveAbsent, IDS_STATE_DELETE_FAILED, false},
     };
     for (const auto& c : cases) {
         TempFolder drive;
         std::string path = drive / "threat.inf";
         HANDLE held = INVALID_HANDLE_VALUE;
-        std::wstring longPath;
         switch (c.before) {
         case Before::Plain:
         case Before::HeldOpen:
@@ -61,35 +74,96 @@ TEST(DeleteListedThreat, DeletedOnlyWhenTheFileIsSurelyGone)
         case Before::FolderVanished:
             path = drive / "gone\\threat.inf";
             break;
-        case Before::TooLongForAnsiCalls: {
-            const std::string folder = drive / std::string(200, 'f');
-            path = folder + "\\" + std::string(100, 'n') + ".inf";
-            ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(folder)).c_str(), nullptr)) << c.name;
-            longPath = L"\\\\?\\" + Wide(path);
-            HANDLE file = CreateFileW(longPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-            ASSERT_NE(INVALID_HANDLE_VALUE, file) << c.name;
-            CloseHandle(file);
-            break;
-        }
         case Before::DriveAbsent:
             ASSERT_NE("", AbsentRoot());
             path = AbsentRoot() + "threat.inf";
             break;
         }
-        EXPECT_EQ(c.state, DeleteListedThreat(path)) << c.name;
+        EXPECT_EQ(c.state, DeleteListedThreat(WideFromAnsi(path))) << c.name;
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
-        const bool stays = longPath.empty() ? GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES
-                                            : GetFileAttributesW(longPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-        EXPECT_EQ(c.stays, stays) << c.name;
-        if (!longPath.empty()) {
-            DeleteFileW(longPath.c_str());
-            RemoveDirectoryW((L"\\\\?\\" + Wide(drive / std::string(200, 'f'))).c_str());
-        }
+        EXPECT_EQ(c.stays, GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) << c.name;
     }
     char quarantine[MAX_PATH] = {};
     ASSERT_TRUE(GetQuarantineFolder(quarantine));
     RemoveTree(quarantine);
+}
+
+struct NamedPath {
+    std::string label;
+    std::wstring path;
+};
+
+// Every name a stick may hold goes through a row's delete: the file is gone,
+// its copy in the quarantine names it as it was and restores it byte for
+// byte, and the quarantine empties. A file held open stays, and says so.
+TEST(DeleteListedThreat, EveryNameGoesIntoTheQuarantineAndComesBack)
+{
+    std::wstring quarantine;
+    ASSERT_TRUE(GetQuarantineFolder(&quarantine));
+    RemoveWideTree(quarantine);
+    ASSERT_TRUE(GetQuarantineFolder(&quarantine));
+    TempFolder drive;
+    const std::wstring root = WideFromAnsi(drive.Path());
+    std::vector<NamedPath> paths;
+    for (const HostileName& name : HostileNames(L".exe"))
+        paths.push_back({name.label, root + name.name});
+    const std::wstring deep = MakeDeepFolder(root, 100);
+    ASSERT_NE(L"", deep);
+    paths.push_back({"a folder 100 deep", deep + L"run.bat"});
+    const std::wstring longFolder = MakeLongFolder(root);
+    ASSERT_NE(L"", longFolder);
+    paths.push_back({"a path of more than 300 characters", longFolder + std::wstring(100, L'n') + L".inf"});
+    ASSERT_GT(paths.back().path.size(), 300u);
+    // Made from the Linux side by the test's set-up: inside the prefix a name
+    // that differs only in case opens the file already there.
+    const char* twins = std::getenv("PLUGWARDEN_CASE_TWINS");
+    ASSERT_NE(nullptr, twins) << "the case-twins fixture sets PLUGWARDEN_CASE_TWINS";
+    paths.push_back({"case twin, upper", WideFromAnsi(twins) + L"Twin.bat"});
+    paths.push_back({"case twin, lower", WideFromAnsi(twins) + L"twin.bat"});
+    for (const NamedPath& c : paths) {
+        if (c.label.compare(0, 9, "case twin") != 0) {
+            ASSERT_TRUE(MakeFile(c.path, FILE_ATTRIBUTE_HIDDEN, c.label)) << c.label;
+        }
+    }
+    for (const NamedPath& c : paths)
+        ASSERT_EQ(c.label, ReadWholeFile(c.path)) << c.label;
+
+    for (const NamedPath& c : paths)
+        EXPECT_EQ(static_cast<UINT>(IDS_STATE_DELETED), DeleteListedThreat(c.path)) << c.label;
+    // Looked at once all are done: until then a case twin answers the other's name.
+    for (const NamedPath& c : paths)
+        EXPECT_FALSE(Exists(c.path)) << c.label;
+    const std::vector<WideQuarantineEntry> kept = ListQuarantine(quarantine);
+    std::vector<std::wstring> copies;
+    for (const NamedPath& c : paths) {
+        const WideQuarantineEntry* copy = nullptr;
+        for (const WideQuarantineEntry& entry : kept)
+            if (entry.origin == c.path)
+                copy = &entry;
+        ASSERT_NE(nullptr, copy) << c.label << ": no copy names " << Printable(c.path);
+        EXPECT_EQ(1, RestoreQuarantined(copy->path, std::wstring())) << c.label;
+        EXPECT_EQ(c.label, ReadWholeFile(c.path)) << c.label;
+        copies.push_back(copy->path);
+        // Out of the way again, so that a case twin's own restore is not refused.
+        DeleteFileW(LongPathForm(c.path).c_str());
+    }
+    EXPECT_TRUE(EmptyQuarantine(copies));
+    EXPECT_TRUE(ListQuarantine(quarantine).empty());
+
+    // Held open without sharing: neither quarantined nor said to be.
+    const std::wstring held = paths.front().path;
+    ASSERT_TRUE(MakeFile(held, FILE_ATTRIBUTE_HIDDEN, paths.front().label));
+    HANDLE holder = HoldOpen(held);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    EXPECT_EQ(static_cast<UINT>(IDS_STATE_DELETE_FAILED), DeleteListedThreat(held));
+    CloseHandle(holder);
+    EXPECT_EQ(paths.front().label, ReadWholeFile(held));
+    for (const NamedPath& c : paths)
+        DeleteFileW(LongPathForm(c.path).c_str());
+    RemoveWideTree(root + L"d");
+    RemoveWideTree(longFolder);
+    RemoveWideTree(quarantine);
 }
 
 } // namespace

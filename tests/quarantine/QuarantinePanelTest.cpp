@@ -1,3 +1,6 @@
+#include "../panels/HostileNames.h"
+
+#include "framework/Strings.h"
 #include "quarantine/QuarantinePanel.h"
 #include "quarantine/QuarantinePanelRes.h"
 #include "quarantine/QuarantineStore.h"
@@ -127,6 +130,34 @@ TEST_F(QuarantinePanelTest, ListsEachQuarantineFileWithItsOriginAfterRefresh)
     };
     EXPECT_EQ(expected, rows);
     EXPECT_EQ("111", Buttons());
+}
+
+// Origins a quarantine file can carry in any script: the list shows each as
+// it was, not as the ANSI code page would spell it.
+TEST_F(QuarantinePanelTest, OriginsOfAnyScriptAreShownAsTheyAre)
+{
+    const std::wstring folder = WideFromAnsi(usb);
+    std::vector<std::wstring> expected;
+    for (const HostileName& name : HostileNames(L".exe")) {
+        const std::wstring origin = folder + name.name;
+        ASSERT_TRUE(MakeFile(origin, FILE_ATTRIBUTE_HIDDEN)) << name.label;
+        ASSERT_TRUE(QuarantineFile(origin, WideFromAnsi(program))) << name.label;
+        expected.push_back(origin);
+    }
+    std::sort(expected.begin(), expected.end());
+    Press(IDC_QUARANTINE_REFRESH);
+    std::vector<std::wstring> origins = ListTexts(m_panel.QuarantineList(), 0);
+    std::sort(origins.begin(), origins.end());
+    EXPECT_EQ(expected, origins);
+    std::vector<std::wstring> copies = ListTexts(m_panel.QuarantineList(), 1);
+    for (std::wstring& copy : copies)
+        copy = copy.substr(copy.rfind(L'\\') + 1);
+    std::sort(copies.begin(), copies.end());
+    std::vector<std::wstring> names;
+    for (const HostileName& name : HostileNames(L".exe.tw"))
+        names.push_back(name.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, copies);
 }
 
 TEST_F(QuarantinePanelTest, RestoreToOriginThenDesktopThenNowhere)

@@ -225,6 +225,42 @@ TEST_F(ScannerTest, NamesOfAnyScriptAreListedInUtf8AndQuarantined)
     }
 }
 
+// The deep scan below folders whose names the ANSI code page cannot spell, a
+// folder 100 deep and a path of more than 300 characters: each script is
+// listed, in UTF-8, with its ordinary path.
+TEST_F(ScannerTest, DeepScanWalksFoldersOfAnyNameAndDepth)
+{
+    const std::wstring drive = WideFromAnsi(m_drive);
+    std::wstring deep = drive;
+    for (int level = 0; level < 100; ++level)
+        deep += L"d\\";
+    const std::wstring longFolder = drive + std::wstring(200, L'f') + L"\\";
+    const std::wstring folders[] = {drive + L"\u041f\u0430\u043f\u043a\u0430\\", drive + L"\u3164\\", deep, longFolder};
+    std::vector<std::string> expected;
+    for (const std::wstring& folder : folders) {
+        for (size_t end = drive.size(); (end = folder.find(L'\\', end)) != std::wstring::npos; ++end)
+            CreateDirectoryW(LongPathForm(folder.substr(0, end)).c_str(), nullptr);
+        const std::wstring path = folder + (folder == longFolder ? std::wstring(100, L'n') + L".bat" : L"run.bat");
+        const HANDLE file =
+            CreateFileW(LongPathForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << folder.size();
+        CloseHandle(file);
+        std::string utf8;
+        ASSERT_TRUE(Utf8FromWide(path, &utf8));
+        expected.push_back(utf8 + "\tSuspicious");
+    }
+    std::sort(expected.begin(), expected.end());
+    const RunResult listed = Run("/deep \"" + m_drive + "\"");
+    EXPECT_EQ(1u, listed.exitCode) << listed.err;
+    EXPECT_EQ(expected, SortedLines(listed.out));
+    for (const std::wstring& folder : folders) {
+        const std::wstring path = folder + (folder == longFolder ? std::wstring(100, L'n') + L".bat" : L"run.bat");
+        DeleteFileW(LongPathForm(path).c_str());
+        for (size_t end = folder.size() - 1; end > drive.size(); end = folder.rfind(L'\\', end - 1))
+            RemoveDirectoryW(LongPathForm(folder.substr(0, end)).c_str());
+    }
+}
+
 TEST_F(ScannerTest, ErrorsExitTwoWithAMessage)
 {
     ASSERT_TRUE(WriteTestFile(m_drive + "autorun.inf", "[autorun]"));

@@ -1,7 +1,10 @@
+#include "../HostileNames.h"
+
 #include "drives/DriveWalk.h"
 #include "drives/DrivesRes.h"
 #include "drives/ThreatRules.h"
 #include "framework/Strings.h"
+#include "framework/WideText.h"
 #include "panels/usb/ScanPanel.h"
 #include "panels/usb/ScanPanelRes.h"
 #include "quarantine/QuarantineStore.h"
@@ -177,7 +180,7 @@ TEST_F(ScanPanelTest, LinksAreNotEntered)
 TEST_F(ScanPanelTest, FoldersEndingInADotOrASpaceAreWalkedVerbatim)
 {
     TempFolder drive;
-    const std::string verbatim = VerbatimPrefix + drive.Path();
+    const std::string verbatim = "\\\\?\\" + drive.Path();
     for (const char* folder : {"dots.", "space ", "dots.\\inner"})
         ASSERT_TRUE(CreateDirectoryA((verbatim + folder).c_str(), nullptr)) << folder;
     ASSERT_TRUE(WriteTestFile(verbatim + "dots.\\inner\\a.bat", "x"));
@@ -200,54 +203,89 @@ TEST_F(ScanPanelTest, FoldersEndingInADotOrASpaceAreWalkedVerbatim)
     RemoveTree(verbatim + "space ");
 }
 
-TEST_F(ScanPanelTest, FoldersBelowTheDepthLimitAreNotEntered)
+// Whatever their names and however deep: folders a program reading ANSI names
+// could not list (a Cyrillic name, a Hangul filler), a folder 100 deep, a
+// path of more than 300 characters and files of every hostile name are all
+// walked; the rows show their real names in their ordinary form, and Delete
+// all removes every one.
+TEST_F(ScanPanelTest, EveryNameIsWalkedAtAnyDepthAndShownAsItIs)
 {
     TempFolder drive;
-    std::string folder = drive.Path();
-    for (int depth = 1; depth <= WalkDepthLimit + 1; ++depth) {
-        folder += "d\\";
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << depth;
-        if (depth >= WalkDepthLimit) {
-            ASSERT_TRUE(WriteTestFile(folder + "at" + std::to_string(depth) + ".bat", "x"));
-        }
+    const std::wstring root = WideFromAnsi(drive.Path());
+    std::vector<std::wstring> expected;
+    for (const std::wstring& folder : {std::wstring(L"\u041f\u0430\u043f\u043a\u0430"), std::wstring(L"\u3164")}) {
+        ASSERT_TRUE(MakeFolder(root + folder)) << Printable(folder);
+        expected.push_back(root + folder + L"\\run.bat");
     }
+    const std::wstring deep = MakeDeepFolder(root, 100);
+    ASSERT_NE(L"", deep);
+    expected.push_back(deep + L"run.bat");
+    const std::wstring longFolder = MakeLongFolder(root);
+    ASSERT_NE(L"", longFolder);
+    expected.push_back(longFolder + std::wstring(100, L'n') + L".vbs");
+    for (const HostileName& name : HostileNames(L".bat"))
+        expected.push_back(root + name.name);
+    for (const std::wstring& path : expected)
+        ASSERT_TRUE(MakeFile(path)) << Printable(path);
+    std::sort(expected.begin(), expected.end());
+
     ScanRoots({drive.Path()});
     Scan();
-    const std::vector<std::string> rows = Rows(0);
-    ASSERT_EQ(1u, rows.size());
-    EXPECT_NE(std::string::npos, rows[0].find("at" + std::to_string(WalkDepthLimit) + ".bat")) << rows[0];
+    std::vector<std::wstring> rows = ListTexts(m_panel->FileList(), 0);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(expected, rows);
+
+    MessageBoxAnswers answers;
+    Press(IDC_SCAN_DELETE_ALL);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !m_panel->IsDeletingAll(); }));
+    const std::vector<std::wstring> paths = ListTexts(m_panel->FileList(), 0);
+    const std::vector<std::wstring> states = ListTexts(m_panel->FileList(), 1);
+    ASSERT_EQ(expected.size(), states.size());
+    for (size_t row = 0; row < paths.size(); ++row) {
+        EXPECT_EQ(L"Deleted", states[row]) << Printable(paths[row]);
+        EXPECT_FALSE(::Exists(paths[row])) << Printable(paths[row]);
+    }
+    RemoveWideTree(root + L"d");
+    RemoveWideTree(longFolder);
+    for (const std::wstring& folder : {std::wstring(L"\u041f\u0430\u043f\u043a\u0430"), std::wstring(L"\u3164")})
+        RemoveWideTree(root + folder);
 }
 
 struct FolderCase {
     DWORD attributes;
-    int depth;
     bool entered;
 };
 
 TEST(DriveWalk, RulesForFoldersNamesAndPatterns)
 {
     const FolderCase folders[] = {
-        {FILE_ATTRIBUTE_DIRECTORY, 1, true},
-        {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, WalkDepthLimit, true},
-        {FILE_ATTRIBUTE_DIRECTORY, WalkDepthLimit + 1, false},
-        {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 1, false},
-        {FILE_ATTRIBUTE_NORMAL, 1, false},
+        {FILE_ATTRIBUTE_DIRECTORY, true},
+        {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+        {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false},
+        {FILE_ATTRIBUTE_NORMAL, false},
     };
     for (const FolderCase& c : folders)
-        EXPECT_EQ(c.entered, IsFolderToEnter(c.attributes, c.depth)) << std::hex << c.attributes << " " << c.depth;
+        EXPECT_EQ(c.entered, IsFolderToEnter(c.attributes)) << std::hex << c.attributes;
 
-    EXPECT_EQ("E:\\docs", JoinWalkPath("E:\\", "docs"));
-    EXPECT_EQ("\\\\?\\E:\\dots.", JoinWalkPath("E:\\", "dots."));
-    EXPECT_EQ("\\\\?\\E:\\space ", JoinWalkPath("E:\\", "space "));
-    EXPECT_EQ("\\\\?\\E:\\...", JoinWalkPath("E:\\", "..."));
-    EXPECT_EQ("\\\\?\\E:\\dots.\\a.bat", JoinWalkPath("\\\\?\\E:\\dots.\\", "a.bat"));
+    EXPECT_EQ(L"E:\\docs", JoinWalkPath(L"E:\\", L"docs"));
+    EXPECT_EQ(L"E:\\\u3164", JoinWalkPath(L"E:\\", L"\u3164"));
+    EXPECT_EQ(L"\\\\?\\E:\\dots.", JoinWalkPath(L"E:\\", L"dots."));
+    EXPECT_EQ(L"\\\\?\\E:\\space ", JoinWalkPath(L"E:\\", L"space "));
+    EXPECT_EQ(L"\\\\?\\E:\\...", JoinWalkPath(L"E:\\", L"..."));
+    EXPECT_EQ(L"\\\\?\\E:\\dots.\\a.bat", JoinWalkPath(L"\\\\?\\E:\\dots.\\", L"a.bat"));
 
-    std::string pattern = "untouched";
-    const std::string longest(MaxPathLength - 1, 'a');
+    // Ordinary while short, through "\\?\" once long, refused past the limit.
+    std::wstring pattern = L"untouched";
+    EXPECT_TRUE(MakeSearchPattern(L"E:\\docs\\", &pattern));
+    EXPECT_EQ(L"E:\\docs\\*", pattern);
+    const std::wstring deep = L"E:\\" + std::wstring(300, L'd') + L"\\";
+    EXPECT_TRUE(MakeSearchPattern(deep, &pattern));
+    EXPECT_EQ(L"\\\\?\\" + deep + L"*", pattern);
+    const std::wstring longest = L"E:\\" + std::wstring(WalkPatternLimit - 8, L'd');
     EXPECT_TRUE(MakeSearchPattern(longest, &pattern));
-    EXPECT_EQ(longest + "*", pattern);
-    EXPECT_FALSE(MakeSearchPattern(longest + "a", &pattern));
-    EXPECT_EQ(longest + "*", pattern);
+    EXPECT_EQ(WalkPatternLimit, pattern.size());
+    EXPECT_FALSE(MakeSearchPattern(longest + L"d", &pattern));
+    EXPECT_EQ(L"\\\\?\\" + longest + L"*", pattern);
 }
 
 TEST_F(ScanPanelTest, NoDriveKeepsTheRowsAndSaysSo)

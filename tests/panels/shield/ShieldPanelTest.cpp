@@ -566,7 +566,7 @@ TEST_F(ShortcutWormTest, CancelLeavesTheFilesHidden)
 
 TEST_F(ShortcutWormTest, PathsStillListedStayHidden)
 {
-    ShowHiddenRootEntries(m_drive.Path(), {L"Photos", L"Work"}, {m_drive / "work"});
+    ShowHiddenRootEntries(WideFromAnsi(m_drive.Path()), {L"Photos", L"Work"}, {WideFromAnsi(m_drive / "work")});
     const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     EXPECT_EQ(hiddenSystem, Attributes("Work") & hiddenSystem);
     EXPECT_EQ(0u, Attributes("Photos") & hiddenSystem);
