@@ -204,7 +204,7 @@ private:
     std::string m_drive;
     std::string m_root;
     std::set<std::string> m_planted;
-    ProcessWatchSetting m_watchAway{ProcessWatchNever};
+    ProcessWatcherKeptAway m_watchAway;
     std::unique_ptr<DrivenProgram> m_program;
     HWND m_main = nullptr;
     HWND m_shield = nullptr;

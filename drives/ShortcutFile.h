@@ -5,11 +5,6 @@
 
 #include <string>
 
-// Reads a shortcut's target and arguments through the shell's own link
-// object. The calling thread must have COM initialised. False when the
-// shortcut cannot be read.
-bool ReadShortcut(const std::string& path, std::string& target, std::string& arguments);
-
 // Reads what a shortcut starts, as the rule needs it: a target that is only an
 // IDList is resolved through the IDList; a link that cannot be loaded, texts
 // that do not fit and an IDList of no file-system object are said so, never

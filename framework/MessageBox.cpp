@@ -2,6 +2,7 @@
 
 #include "framework/App.h"
 #include "framework/Strings.h"
+#include "framework/WideText.h"
 
 #include <memory>
 
@@ -51,6 +52,19 @@ int AppMessageBox(const std::string& text, UINT type)
     CApplication* app = GetApp();
     const std::string caption = app != nullptr ? app->AppName() : std::string();
     return MessageBoxA(MessageBoxOwner(), text.c_str(), caption.c_str(), type);
+}
+
+int AppMessageBox(const std::wstring& text, UINT type)
+{
+    type = CompleteMessageBoxType(type);
+    if (const std::shared_ptr<const MessageBoxAnswerer> answerer = CurrentAnswerer()) {
+        std::string utf8;
+        Utf8FromWide(text, &utf8);
+        return (*answerer)(utf8, type);
+    }
+    CApplication* app = GetApp();
+    const std::wstring caption = WideFromAnsi(app != nullptr ? app->AppName() : std::string());
+    return MessageBoxW(MessageBoxOwner(), text.c_str(), caption.c_str(), type);
 }
 
 int AppMessageBox(UINT stringId, UINT type)

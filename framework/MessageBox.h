@@ -12,6 +12,9 @@
 // is shown. Returns IDOK, IDCANCEL, ...
 int AppMessageBox(const std::string& text, UINT type = MB_OK);
 int AppMessageBox(UINT stringId, UINT type = MB_OK);
+// The same for a text that names something from outside (a file of any name):
+// the box shows it as it is; an answerer gets it in UTF-8.
+int AppMessageBox(const std::wstring& text, UINT type = MB_OK);
 
 // What a test installs to answer in place of the user: gets the text and the
 // complete type (icon included), returns the button pressed.

@@ -161,9 +161,7 @@ void CThreatListPanel::OnDelete()
     const std::wstring path = m_rows[selected].path;
     const unsigned listGeneration = m_listGeneration;
     bool deleted = false;
-    // The question is a text of the string table: the name shows as the ANSI
-    // code page can spell it, the row itself as it is.
-    if (AppMessageBox(LoadResString(IDS_ASK_DELETE) + AnsiFromWide(path) + "?", MB_OKCANCEL) == IDOK) {
+    if (AppMessageBox(WideFromAnsi(LoadResString(IDS_ASK_DELETE)) + path + L"?", MB_OKCANCEL) == IDOK) {
         SetFileAttributesW(LongPathForm(path).c_str(), FILE_ATTRIBUTE_NORMAL);
         if (!IsGone(path))
             AppMessageBox(IDS_PLEASE_WAIT);

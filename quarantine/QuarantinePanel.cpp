@@ -110,7 +110,7 @@ void CQuarantinePanel::OnRestore()
         // The row's own file is restored, whatever the list holds once the
         // question is answered.
         const WideQuarantineEntry row = m_rows[selected];
-        if (AppMessageBox(LoadResString(IDS_ASK_RESTORE) + AnsiFromWide(row.origin) + "?", MB_OKCANCEL) == IDOK) {
+        if (AppMessageBox(WideFromAnsi(LoadResString(IDS_ASK_RESTORE)) + row.origin + L"?", MB_OKCANCEL) == IDOK) {
             if (GetFileAttributesW(LongPathForm(row.path).c_str()) == INVALID_FILE_ATTRIBUTES) {
                 AppMessageBox(IDS_RESTORE_ABSENT);
             } else {

@@ -59,21 +59,6 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-std::string ReadWholeFile(const std::string& path)
-{
-    std::string content;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return content;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        content.append(buffer, got);
-    CloseHandle(file);
-    return content;
-}
-
 // The counter of the last lock the stand-in noted, 0 when there is none.
 long long LastLock(const std::string& log)
 {
@@ -244,15 +229,8 @@ int main(int argc, char** argv)
     int rc = 1;
     PROCESS_INFORMATION process = {};
     HWND main = nullptr;
-    if (StartProgram(exe, "", folder.c_str(), &process)) {
-        for (DWORD waited = 0; waited < TimeoutMs; waited += 50) {
-            main = main != nullptr ? main : FindWindowOf(process.dwProcessId, MainWindowTitle);
-            if (main != nullptr && !IsWindowVisible(main) && ReadWholeFile(log).find("patched") != std::string::npos)
-                break;
-            Sleep(50);
-        }
-    }
-    if (main == nullptr || ReadWholeFile(log).find("patched") == std::string::npos) {
+    if (!StartAndWaitUntilHidden(exe, folder.c_str(), MainWindowTitle, TimeoutMs, &process, &main,
+                                 [&] { return ReadWholeFile(log).find("patched") != std::string::npos; })) {
         std::printf("the program did not start with the stand-in skin engine\n");
     } else {
         std::vector<double> baseline, idle, busy, inspection;

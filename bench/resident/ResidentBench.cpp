@@ -35,21 +35,6 @@ const char BareDialogTitle[] = "Bare dialog";
 constexpr UINT CommandQuit = 1062;
 const DWORD StartTimeoutMs = 30000;
 
-std::string ReadWholeFile(const std::string& path)
-{
-    std::string content;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return content;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        content.append(buffer, got);
-    CloseHandle(file);
-    return content;
-}
-
 template <class Visit>
 void ForEachEntry(const std::string& folder, Visit visit)
 {
@@ -141,24 +126,17 @@ struct Program {
     std::string unixPid;
 };
 
-bool Start(Program& program, const std::string& folder)
+// Starts the program and waits until its start-up is done and its Unix
+// process is known.
+bool StartUntilIdle(Program& program, const std::string& folder)
 {
-    return StartProgram(program.exe, "", folder.c_str(), &program.process);
-}
-
-// Waits until the program's window exists and is hidden: the resident
-// program hides its main window once its start-up is done.
-bool WaitUntilIdle(Program& program)
-{
-    for (DWORD waited = 0; waited < StartTimeoutMs; waited += 50) {
-        if (program.window == nullptr)
-            program.window = FindWindowOf(program.process.dwProcessId, program.title);
-        if (program.unixPid.empty())
-            program.unixPid = UnixProcessOf(program.exe);
-        if (program.window != nullptr && !IsWindowVisible(program.window) && !program.unixPid.empty())
-            return true;
-        Sleep(50);
-    }
+    if (StartAndWaitUntilHidden(program.exe, folder.c_str(), program.title, StartTimeoutMs, &program.process,
+                                &program.window, [&] {
+                                    if (program.unixPid.empty())
+                                        program.unixPid = UnixProcessOf(program.exe);
+                                    return !program.unixPid.empty();
+                                }))
+        return true;
     std::printf("%s: %s\n", program.name,
                 program.window == nullptr ? "no window" : program.unixPid.empty() ? "no Unix process" : "window stays visible");
     return false;
@@ -307,7 +285,7 @@ int main(int argc, char** argv)
     const StartupSettings settings;
 
     int rc = 1;
-    if (Start(bare, folder) && Start(resident, folder) && WaitUntilIdle(bare) && WaitUntilIdle(resident)) {
+    if (StartUntilIdle(bare, folder) && StartUntilIdle(resident, folder)) {
         // Past the start-up notice and anything else start-up leaves running.
         Sleep(static_cast<DWORD>(settleSeconds) * 1000);
         const std::string server = WineServerProcess();

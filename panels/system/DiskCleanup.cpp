@@ -1,6 +1,7 @@
 #include "panels/system/DiskCleanup.h"
 
 #include "drives/DrivesRes.h"
+#include "framework/Strings.h"
 #include "panels/system/CleanupRules.h"
 #include "panels/system/RepairPanelRes.h"
 
@@ -34,14 +35,8 @@ std::string Utf8(const wchar_t* text, int length)
 // An ANSI path in the form final paths are compared in.
 std::string Utf8FromAnsi(const std::string& text)
 {
-    if (text.empty())
-        return std::string();
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0)
-        return std::string();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return Utf8(wide.data(), length);
+    const std::wstring wide = WideFromAnsi(text);
+    return Utf8(wide.data(), static_cast<int>(wide.size()));
 }
 
 // Where an open file or folder really is, every link resolved, in plain form;

@@ -3,9 +3,9 @@
 
 #include "controls/LinkLabel.h"
 #include "controls/ShellOpen.h"
-#include "framework/MessageBox.h"
 #include "framework/Window.h"
 
+#include "support/MessageBoxAnswers.h"
 #include "support/Tooltip.h"
 
 #include <gtest/gtest.h>
@@ -89,17 +89,11 @@ TEST(LinkLabelRules, ErrorTextNamesTheReason)
         {33, "Unknown Error (33) occurred."},
     };
     for (const Row& row : rows) {
-        std::string shown;
-        UINT type = 0;
-        MessageBoxAnswerer previous = SetMessageBoxAnswerer([&](const std::string& text, UINT t) {
-            shown = text;
-            type = t;
-            return IDOK;
-        });
+        MessageBoxAnswers answers;
         CLinkLabel::ShowOpenError(row.code);
-        SetMessageBoxAnswerer(previous);
-        EXPECT_EQ(std::string("Unable to open hyperlink:\n\n") + row.reason, shown) << row.code;
-        EXPECT_EQ(UINT(MB_OK | MB_ICONEXCLAMATION), type) << row.code;
+        EXPECT_EQ(std::vector<std::string>{std::string("Unable to open hyperlink:\n\n") + row.reason}, answers.Texts())
+            << row.code;
+        EXPECT_EQ(std::vector<UINT>{MB_OK | MB_ICONEXCLAMATION}, answers.Types()) << row.code;
     }
 }
 
@@ -162,16 +156,11 @@ protected:
             run.push_back(commandLine);
             return runResult;
         });
-        SetMessageBoxAnswerer([this](const std::string& text, UINT) {
-            boxes.push_back(text);
-            return IDOK;
-        });
     }
     void TearDown() override
     {
         SetShellOpenHook({});
         SetCommandRunHook({});
-        SetMessageBoxAnswerer({});
     }
 
     // The text colour the label picks for its parent's colour request.
@@ -212,7 +201,7 @@ protected:
     UINT runResult = 0;
     std::vector<std::string> opened;
     std::vector<std::string> run;
-    std::vector<std::string> boxes;
+    MessageBoxAnswers boxes;
 };
 
 TEST_F(LinkLabelTest, BindingTakesTheTextAsAddressAndFitsIt)
@@ -249,7 +238,7 @@ TEST_F(LinkLabelTest, MailAddressKeepsTheShownTextAndOpensTheMailAddress)
     EXPECT_EQ("mailto:support@example.test", TooltipText(label.TooltipWindow(), label));
     Click();
     EXPECT_EQ(std::vector<std::string>{"mailto:support@example.test " + std::to_string(SW_SHOW)}, opened);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_TRUE(dialog.calls.empty()) << "the parent heard of the click: " << dialog.calls.front();
 }
 
@@ -279,9 +268,9 @@ TEST_F(LinkLabelTest, ColourFollowsPointerAndLastClick)
     Click();
     EXPECT_FALSE(label.IsVisited());
     EXPECT_EQ(CLinkLabel::LinkColour, TextColour());
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("Unable to open hyperlink:\n\nThere is no application associated\nwith the given filename extension.",
-              boxes[0]);
+    EXPECT_EQ(std::vector<std::string>{"Unable to open hyperlink:\n\nThere is no application associated\nwith the "
+                                       "given filename extension."},
+              boxes.Texts());
 }
 
 TEST_F(LinkLabelTest, UnderlineFollowsTheMode)

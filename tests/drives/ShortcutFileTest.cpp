@@ -2,12 +2,13 @@
 // needs them, and a stick's root judged with them in it.
 #include "drives/RootJudgement.h"
 #include "drives/ShortcutFile.h"
+#include "framework/Strings.h"
+#include "support/Shortcut.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <shobjidl.h>
 
 #include <algorithm>
 #include <string>
@@ -20,32 +21,6 @@ public:
     ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
     ~ComScope() { CoUninitialize(); }
 };
-
-std::wstring Wide(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-// Saves a shortcut through IShellLinkW. `idList`, when given, is the whole
-// target: the link then carries no path of its own.
-bool SaveShortcut(const std::wstring& path, const std::wstring& target, const std::wstring& arguments,
-                  PCIDLIST_ABSOLUTE idList = nullptr)
-{
-    IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&link))))
-        return false;
-    bool saved = false;
-    IPersistFile* file = nullptr;
-    const bool set = idList != nullptr ? SUCCEEDED(link->SetIDList(idList)) : SUCCEEDED(link->SetPath(target.c_str()));
-    if (set && SUCCEEDED(link->SetArguments(arguments.c_str())) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        saved = SUCCEEDED(file->Save(path.c_str(), TRUE));
-        file->Release();
-    }
-    link->Release();
-    return saved;
-}
 
 std::wstring SystemProgram(const wchar_t* name)
 {
@@ -73,7 +48,7 @@ TEST(ReadShortcutFacts, WhatTheShortcutStartsOrWhyItCannotBeTold)
 {
     ComScope com;
     TempFolder folder;
-    const std::wstring root = Wide(folder.Path());
+    const std::wstring root = WideFromAnsi(folder.Path());
 
     // Only an IDList, to the command interpreter: resolved through it.
     PIDLIST_ABSOLUTE cmd = ILCreateFromPathW(SystemProgram(L"cmd.exe").c_str());
@@ -125,7 +100,7 @@ TEST(JudgeStickRoot, WormShortcutsFailClosedOrdinaryOnesStay)
 {
     ComScope com;
     TempFolder folder;
-    const std::wstring root = Wide(folder.Path());
+    const std::wstring root = WideFromAnsi(folder.Path());
     ASSERT_TRUE(CreateDirectoryW((root + L"Photos").c_str(), nullptr));
     ASSERT_TRUE(SetFileAttributesW((root + L"Photos").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     ASSERT_TRUE(WriteTestFile(folder / "x.vbe", "#@~^", FILE_ATTRIBUTE_HIDDEN));

@@ -8,6 +8,7 @@
 #include "ProgramTest.h"
 #include "support/Files.h"
 #include "support/Programs.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST(HostileStick, RowsShowTheRealNamesAndEveryStateIsTrue)
     const std::string folder = Env("PLUGWARDEN_E2E_STICK_FOLDER");
     ASSERT_FALSE(folder.empty()) << "PLUGWARDEN_E2E_STICK_FOLDER must name the folder behind W:";
     const std::string pulled = folder + "-pulled";
-    const ProcessWatchSetting watchAway(ProcessWatchNever);
+    const ProcessWatcherKeptAway watchAway;
     ASSERT_TRUE(WaitForDriveType("W:\\", DRIVE_REMOVABLE)) << "drive W: was not set up: type " << GetDriveTypeA("W:\\");
 
     std::vector<std::wstring> planted = PlantThreats();
@@ -191,16 +192,17 @@ TEST(HostileStick, RowsShowTheRealNamesAndEveryStateIsTrue)
     PressDeleteAll(shield);
     // The boxes are watched here without answering, so that "Please wait"
     // stays up while the stick goes.
-    bool waiting = false;
-    const DWORD start = GetTickCount();
-    while (!waiting && GetTickCount() - start < StepTimeoutMs) {
-        for (const MessageBoxSeen& box : MessageBoxesOf(program.Id())) {
-            if (box.text == AskDeleteAll)
-                PressButton(box.window, IDOK);
-            waiting = waiting || box.text == PleaseWait;
-        }
-        Sleep(50);
-    }
+    const bool waiting = WaitUntil(
+        [&] {
+            bool shown = false;
+            for (const MessageBoxSeen& box : MessageBoxesOf(program.Id())) {
+                if (box.text == AskDeleteAll)
+                    PressButton(box.window, IDOK);
+                shown = shown || box.text == PleaseWait;
+            }
+            return shown;
+        },
+        StepTimeoutMs);
     ASSERT_TRUE(waiting) << "Delete all did not begin";
     const bool taken = MoveFileA(folder.c_str(), pulled.c_str()) != FALSE;
     ASSERT_TRUE(taken) << "the stick's folder could not be taken away: error " << GetLastError();

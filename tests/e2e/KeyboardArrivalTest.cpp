@@ -8,6 +8,7 @@
 
 #include "support/RegistryGuard.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 #include <dbt.h>
 #include <wtsapi32.h>
@@ -136,9 +137,7 @@ protected:
     RegistryValueGuard m_lastCheck{HKEY_LOCAL_MACHINE, SettingsKey, "lastcheck"};
     RegistryValueGuard m_keyboards{HKEY_LOCAL_MACHINE, SettingsKey, "keyboards"};
     RegistryValueGuard m_guard{HKEY_LOCAL_MACHINE, SettingsKey, "keyboardguard"};
-    // Under Wine the process shield would bring the window forward on the
-    // system folder's own services a few seconds after start.
-    ProcessWatchSetting m_watchAway{ProcessWatchNever};
+    ProcessWatcherKeptAway m_watchAway;
 };
 
 // True when the program shows no message box at all for a moment.
@@ -229,13 +228,14 @@ TEST_F(KeyboardArrivalTest, WhereTheLockFailsTheQuestionComesAtOnceOnTop)
     ASSERT_TRUE(SendInterfaceArrival(main, KeyboardClass, NewKeyboard));
     // Looked for before the driver answers it.
     HWND question = nullptr;
-    for (DWORD waited = 0; question == nullptr && waited < StepTimeoutMs; waited += 50) {
-        for (const MessageBoxSeen& box : MessageBoxesOf(program.Id()))
-            if (box.text == AskNotLocked(NewKeyboard))
-                question = box.window;
-        if (question == nullptr)
-            Sleep(50);
-    }
+    WaitUntil(
+        [&] {
+            for (const MessageBoxSeen& box : MessageBoxesOf(program.Id()))
+                if (box.text == AskNotLocked(NewKeyboard))
+                    question = box.window;
+            return question != nullptr;
+        },
+        StepTimeoutMs);
     ASSERT_NE(nullptr, question) << "no question without an unlock";
     EXPECT_NE(0, GetWindowLongA(question, GWL_EXSTYLE) & WS_EX_TOPMOST);
     program.Answer(AskNotLocked(NewKeyboard), IDCANCEL);

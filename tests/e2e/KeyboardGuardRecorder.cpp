@@ -6,33 +6,18 @@
 //   patched                      the import was pointed here
 //   lock <performance counter>   a LockWorkStation call
 //   window <class>               a top-level window made on the UI thread
+#include "support/RecordBeside.h"
+
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
-HMODULE ThisModule()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&ThisModule), &module);
-    return module;
-}
-
 void Record(const std::string& line)
 {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(ThisModule(), path, sizeof path);
-    std::string log = path;
-    log.resize(log.find_last_of('\\') + 1);
-    log += "keyboard-calls.txt";
-    if (FILE* file = std::fopen(log.c_str(), "ab")) {
-        std::fprintf(file, "%s\n", line.c_str());
-        std::fclose(file);
-    }
+    RecordBeside("keyboard-calls.txt", line);
 }
 
 BOOL WINAPI RecordedLockWorkStation()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "support/Programs.h"
+#include "support/WaitUntil.h"
 
 #include <windows.h>
 
@@ -113,15 +114,12 @@ public:
     template <class Condition>
     bool WaitUntil(Condition done, DWORD timeoutMs = StepTimeoutMs)
     {
-        const DWORD start = GetTickCount();
-        for (;;) {
-            AnswerMessageBoxes();
-            if (done())
-                return true;
-            if (GetTickCount() - start >= timeoutMs)
-                return false;
-            Sleep(50);
-        }
+        return ::WaitUntil(
+            [&] {
+                AnswerMessageBoxes();
+                return done();
+            },
+            timeoutMs);
     }
 
     bool WaitForExit(DWORD timeoutMs)

@@ -151,7 +151,7 @@ protected:
 
     std::string m_exe;
     std::string m_desktop;
-    ProcessWatchSetting m_watchAway{ProcessWatchNever};
+    ProcessWatcherKeptAway m_watchAway;
     std::string m_shots;
     std::string m_programFolder;
     HANDLE m_locked = INVALID_HANDLE_VALUE;

@@ -5,8 +5,10 @@
 // Runs inside the prefix that shortcut-worm-test prepares (removable V:).
 #include "ProgramTest.h"
 #include "Sticks.h"
+#include "framework/Strings.h"
 #include "support/Files.h"
 #include "support/Programs.h"
+#include "support/Shortcut.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <shobjidl.h>
 
 #include <algorithm>
 #include <sstream>
@@ -51,6 +52,22 @@ std::vector<Row> ReadShieldRows(const RunningProgram& program, HWND shield)
     return ReadRows(program, shield, ShieldList);
 }
 
+// Starts the program, tells it that stick V: arrived and waits until its
+// shield lists `count` rows or more.
+void StartAndListStick(RunningProgram& program, const std::string& exe, size_t count, HWND* main, HWND* shield,
+                       std::vector<Row>* rows)
+{
+    *main = StartAndWaitForMainWindow(program, exe);
+    ASSERT_NE(nullptr, *main);
+    *shield = ShieldPanelOf(*main);
+    ASSERT_NE(nullptr, *shield);
+    ASSERT_TRUE(SendDeviceArrival(*main, "V"));
+    ASSERT_TRUE(program.WaitUntil([&] {
+        *rows = ReadShieldRows(program, *shield);
+        return rows->size() >= count;
+    })) << Describe(*rows);
+}
+
 // The root's entries and their attributes, by wide name.
 std::map<std::wstring, DWORD> RootEntries()
 {
@@ -67,18 +84,11 @@ std::map<std::wstring, DWORD> RootEntries()
     return entries;
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    char narrow[MAX_PATH] = {};
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow, MAX_PATH, nullptr, nullptr);
-    return narrow;
-}
-
 TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
 {
     const std::string exe = Env("PLUGWARDEN_E2E_PROGRAM");
     ASSERT_FALSE(exe.empty()) << "PLUGWARDEN_E2E_PROGRAM must name the copied Plugwarden.exe";
-    const ProcessWatchSetting watchAway(ProcessWatchNever);
+    const ProcessWatcherKeptAway watchAway;
     ASSERT_TRUE(WaitForDriveType("V:\\", DRIVE_REMOVABLE)) << "drive V: was not set up: type " << GetDriveTypeA("V:\\");
 
     std::map<std::string, std::string> files;
@@ -88,16 +98,9 @@ TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
     ASSERT_EQ(HiddenSystem, before.at(L"Photos") & HiddenSystem) << "hidden + system did not stick on V:";
 
     RunningProgram program(exe);
-    HWND main = StartAndWaitForMainWindow(program, exe);
-    ASSERT_NE(nullptr, main);
-    HWND shield = ShieldPanelOf(main);
-    ASSERT_NE(nullptr, shield);
-    ASSERT_TRUE(SendDeviceArrival(main, "V"));
+    HWND main = nullptr, shield = nullptr;
     std::vector<Row> rows;
-    ASSERT_TRUE(program.WaitUntil([&] {
-        rows = ReadShieldRows(program, shield);
-        return rows.size() >= 3;
-    })) << Describe(rows);
+    ASSERT_NO_FATAL_FAILURE(StartAndListStick(program, exe, 3, &main, &shield, &rows));
     std::set<std::string> threats;
     for (const Row& row : rows) {
         threats.insert(row.threat);
@@ -126,10 +129,10 @@ TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
     // nothing else changed its attributes and every file is as it was.
     std::map<std::wstring, DWORD> after = RootEntries();
     for (const wchar_t* gone : {L"Photos.lnk", L"Work.lnk", L"x.vbe", L"\u00A0"})
-        EXPECT_EQ(0u, after.count(gone)) << Narrow(gone);
+        EXPECT_EQ(0u, after.count(gone)) << AnsiFromWide(gone);
     for (const wchar_t* shown : {L"Photos", L"Work"}) {
-        ASSERT_EQ(1u, after.count(shown)) << Narrow(shown);
-        EXPECT_EQ(before.at(shown) & ~HiddenSystem, after.at(shown)) << Narrow(shown);
+        ASSERT_EQ(1u, after.count(shown)) << AnsiFromWide(shown);
+        EXPECT_EQ(before.at(shown) & ~HiddenSystem, after.at(shown)) << AnsiFromWide(shown);
         after.erase(shown);
     }
     ASSERT_EQ(1u, after.count(L"Recovered files"));
@@ -169,28 +172,6 @@ void EmptyStick()
         else
             DeleteFileA(entry.first.c_str());
     }
-}
-
-// A shortcut saved through IShellLinkW: to a path, or to an IDList only.
-bool SaveShortcut(const std::wstring& path, const std::wstring& target, const std::wstring& arguments,
-                  PCIDLIST_ABSOLUTE idList = nullptr)
-{
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    IShellLinkW* link = nullptr;
-    bool saved = false;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link)))) {
-        IPersistFile* file = nullptr;
-        const bool set = idList != nullptr ? SUCCEEDED(link->SetIDList(idList)) : SUCCEEDED(link->SetPath(target.c_str()));
-        if (set && SUCCEEDED(link->SetArguments(arguments.c_str())) &&
-            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-            saved = SUCCEEDED(file->Save(path.c_str(), TRUE));
-            file->Release();
-        }
-        link->Release();
-    }
-    CoUninitialize();
-    return saved;
 }
 
 // Plugscan's verdict lines on V:, "path<TAB>verdict", sorted.
@@ -251,7 +232,7 @@ TEST(ShortcutWorm, ShortcutsThatHideWhatTheyStartAreCaughtByShieldAndPlugscan)
     const std::string exe = Env("PLUGWARDEN_E2E_PROGRAM");
     const std::string plugscan = Env("PLUGWARDEN_E2E_PLUGSCAN");
     ASSERT_FALSE(exe.empty() || plugscan.empty()) << "PLUGWARDEN_E2E_PROGRAM and PLUGWARDEN_E2E_PLUGSCAN";
-    const ProcessWatchSetting watchAway(ProcessWatchNever);
+    const ProcessWatcherKeptAway watchAway;
     ASSERT_TRUE(WaitForDriveType("V:\\", DRIVE_REMOVABLE));
     EmptyStick();
 
@@ -284,16 +265,9 @@ TEST(ShortcutWorm, ShortcutsThatHideWhatTheyStartAreCaughtByShieldAndPlugscan)
     EXPECT_EQ(expectedLines, scanned);
 
     RunningProgram program(exe);
-    HWND main = StartAndWaitForMainWindow(program, exe);
-    ASSERT_NE(nullptr, main);
-    HWND shield = ShieldPanelOf(main);
-    ASSERT_NE(nullptr, shield);
-    ASSERT_TRUE(SendDeviceArrival(main, "V"));
+    HWND main = nullptr, shield = nullptr;
     std::vector<Row> rows;
-    ASSERT_TRUE(program.WaitUntil([&] {
-        rows = ReadShieldRows(program, shield);
-        return rows.size() >= expected.size();
-    })) << Describe(rows);
+    ASSERT_NO_FATAL_FAILURE(StartAndListStick(program, exe, expected.size(), &main, &shield, &rows));
     std::vector<std::string> listed;
     for (const Row& row : rows)
         listed.push_back(row.threat);

@@ -9,6 +9,7 @@
 #include "support/Programs.h"
 #include "support/TempFolder.h"
 #include "support/UpdateSigning.h"
+#include "support/WaitUntil.h"
 #include "update/LaunchUpdater.h"
 #include "update/UpdateSignature.h"
 #include "update/WebCheckRes.h"
@@ -59,24 +60,16 @@ HWND WaitForWindow(const std::string& text, bool messageBoxText)
         return std::string(className) == "#32770" && IsWindowVisible(window) &&
                (messageBoxText ? Text(GetDlgItem(window, 0xFFFF)) : Text(window)) == text;
     };
-    for (int i = 0; i < 400; ++i) {
-        if (HWND found = FindTopLevelWindow(match))
-            return found;
-        Sleep(50);
-    }
-    return nullptr;
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindTopLevelWindow(match)) != nullptr; }, 20000);
+    return found;
 }
 
 // Waits until control `id` of `dialog` shows `text`; returns what it shows last.
 std::string WaitForText(HWND dialog, int id, const std::string& text)
 {
     std::string shown;
-    for (int i = 0; i < 400; ++i) {
-        shown = Text(GetDlgItem(dialog, id));
-        if (shown == text)
-            break;
-        Sleep(50);
-    }
+    WaitUntil([&] { return (shown = Text(GetDlgItem(dialog, id))) == text; }, 20000);
     return shown;
 }
 
@@ -186,8 +179,7 @@ protected:
     std::string StartedLinesOtherThan(const std::string& before)
     {
         std::string started;
-        for (int i = 0; i < 200 && (started = StartedLines()) == before; ++i)
-            Sleep(50);
+        WaitUntil([&] { return (started = StartedLines()) != before; }, 10000);
         return started;
     }
 
@@ -195,7 +187,7 @@ protected:
     TempFolder m_base;
     std::string m_program;
     std::string m_stub;
-    ProcessWatchSetting m_watchAway{ProcessWatchNever};
+    ProcessWatcherKeptAway m_watchAway;
     std::vector<HANDLE> m_processes;
 };
 
@@ -350,11 +342,13 @@ TEST_F(UpdaterTest, AnHttpsUrlIsAskedForOverTls)
     Press(dialog, IDOK);
     EXPECT_EQ("Connecting to server failed", WaitForText(dialog, StatusControl, "Connecting to server failed"));
     HWND error = nullptr;
-    for (int i = 0; i < 200 && error == nullptr; ++i) {
-        Sleep(50);
-        error = FindTopLevelWindow(
-            [&](HWND window) { return IsWindowVisible(window) && GetWindow(window, GW_OWNER) == dialog; });
-    }
+    WaitUntil(
+        [&] {
+            error = FindTopLevelWindow(
+                [&](HWND window) { return IsWindowVisible(window) && GetWindow(window, GW_OWNER) == dialog; });
+            return error != nullptr;
+        },
+        10000);
     ASSERT_NE(nullptr, error) << "the platform's error is shown";
     PostMessageA(error, WM_COMMAND, IDOK, 0);
     EXPECT_LE(1, m_server.TlsGreetingCount());
@@ -520,11 +514,7 @@ protected:
         if (process == nullptr)
             return nullptr;
         HWND mainWindow = nullptr;
-        for (int i = 0; i < 300 && mainWindow == nullptr; ++i) {
-            Sleep(50);
-            mainWindow = FindWindowA(nullptr, "Thumbfort - tarnwick");
-        }
-        if (mainWindow == nullptr)
+        if (!WaitUntil([&] { return (mainWindow = FindWindowA(nullptr, "Thumbfort - tarnwick")) != nullptr; }, 15000))
             return nullptr;
         m_mainWindow = mainWindow;
         PostMessageA(mainWindow, WM_COMMAND, CommandUpdateNow, 0);
@@ -589,18 +579,16 @@ TEST_P(SignedCheckTest, OnlyASignedHigherVersionIsOffered)
     HANDLE program = Start(m_program + "Plugwarden.exe", "");
     ASSERT_NE(nullptr, program);
     HWND webCheck = nullptr;
-    for (int i = 0; i < 400 && (webCheck == nullptr || m_server.RequestCount(SigPath) == 0); ++i) {
-        Sleep(50);
-        webCheck = FindWindowOf(GetProcessId(program), "Plugwarden Web Check");
-    }
+    WaitUntil(
+        [&] {
+            webCheck = FindWindowOf(GetProcessId(program), "Plugwarden Web Check");
+            return webCheck != nullptr && m_server.RequestCount(SigPath) != 0;
+        },
+        20000);
     ASSERT_NE(nullptr, webCheck);
     ASSERT_EQ(1, m_server.RequestCount(SigPath)) << "the check ran";
     // An offer comes at once after the signature; give a wrong one as long.
-    bool shown = false;
-    for (int i = 0; i < (c.offered ? 200 : 40) && !shown; ++i) {
-        Sleep(50);
-        shown = IsWindowVisible(webCheck) != FALSE;
-    }
+    const bool shown = WaitUntil([&] { return IsWindowVisible(webCheck) != FALSE; }, c.offered ? 10000 : 2000);
     EXPECT_EQ(c.offered, shown);
     EXPECT_EQ(c.offered ? "5.0.0.81" : "", Text(GetDlgItem(webCheck, IDC_WEBCHECK_VERSION)));
     EXPECT_EQ(0, m_server.RequestCount("/update/files/readme.txt")) << "the check downloads no component";

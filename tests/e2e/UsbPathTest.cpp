@@ -141,7 +141,7 @@ protected:
     std::string m_exe;
     std::string m_programFolder;
     // The tests that do not look at the process shield keep its watcher away.
-    ProcessWatchSetting m_watch{ProcessWatchNever};
+    ProcessWatcherKeptAway m_watch;
 };
 
 TEST_F(UsbPath, ArrivalListsRootThreatsAndDeleteAllQuarantinesThem)

@@ -1,5 +1,6 @@
 #include "framework/App.h"
 #include "framework/MessageBox.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -135,14 +136,12 @@ TEST(AppMessageBox, RealBoxHasTheApplicationNameAsCaption)
     BeginWorkerThread(
         [](void* param) -> UINT {
             auto* p = static_cast<Presser*>(param);
-            for (int i = 0; i < 200 && !p->found; ++i) {
-                HWND box = FindWindowA("#32770", "framework_tests");
-                if (box != nullptr) {
-                    p->found = true;
-                    PostMessageA(box, WM_COMMAND, IDOK, 0);
-                }
-                Sleep(50);
-            }
+            p->found = WaitUntil(
+                [] {
+                    HWND box = FindWindowA("#32770", "framework_tests");
+                    return box != nullptr && PostMessageA(box, WM_COMMAND, IDOK, 0) != FALSE;
+                },
+                10000);
             SetEvent(p->done);
             return 0;
         },

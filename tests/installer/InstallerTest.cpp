@@ -7,6 +7,7 @@
 // share the prefix.
 #include "support/Programs.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -199,25 +200,23 @@ bool IsWindowSought(HWND window, DWORD processId, const std::string& title, bool
 HWND WaitForWindow(DWORD processId, const std::string& title, bool messageBox, DWORD timeoutMs = 20000)
 {
     const auto sought = [&](HWND window) { return IsWindowSought(window, processId, title, messageBox); };
-    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-        if (HWND found = FindTopLevelWindow(sought))
-            return found;
-        Sleep(50);
-    }
-    return nullptr;
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindTopLevelWindow(sought)) != nullptr; }, timeoutMs);
+    return found;
 }
 
 // The uninstaller window's button 1 (Next, Uninstall, Close) once it is
 // enabled and reads `text`.
 HWND WaitForButton(HWND window, const std::string& text, DWORD timeoutMs = 30000)
 {
-    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-        HWND button = GetDlgItem(window, IDOK);
-        if (button != nullptr && IsWindowEnabled(button) && IsWindowVisible(button) && WindowText(button) == text)
-            return button;
-        Sleep(50);
-    }
-    return nullptr;
+    HWND button = nullptr;
+    const bool ready = WaitUntil(
+        [&] {
+            button = GetDlgItem(window, IDOK);
+            return button != nullptr && IsWindowEnabled(button) && IsWindowVisible(button) && WindowText(button) == text;
+        },
+        timeoutMs);
+    return ready ? button : nullptr;
 }
 
 // Ends a process a failed check left running, so that the next test finds none.
@@ -352,7 +351,7 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
     RegSetValueExA(key, "autorun", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
     RegCloseKey(key);
     PROCESS_INFORMATION program = {};
-    const ProcessWatchSetting watchAway(ProcessWatchNever);
+    const ProcessWatcherKeptAway watchAway;
     ASSERT_TRUE(StartProgram(Installed("Plugwarden.exe"), "", InstallFolder, &program));
     CloseHandle(program.hThread);
     Process programEnder{program.hProcess};
@@ -489,15 +488,17 @@ TEST_F(InstallerTest, AnInteractiveInstallSaysWhenTheLogonStartIsMissing)
     CloseHandle(setup.hThread);
     Process installer{setup.hProcess};
     HWND window = nullptr;
-    for (DWORD waited = 0; window == nullptr && waited < 20000; waited += 50) {
-        window = FindTopLevelWindow([&](HWND candidate) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(candidate, &owner);
-            return owner == setup.dwProcessId && IsWindowVisible(candidate) &&
-                   WindowText(candidate).compare(0, 10, "Thumbfort ") == 0;
-        });
-        Sleep(50);
-    }
+    WaitUntil(
+        [&] {
+            window = FindTopLevelWindow([&](HWND candidate) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(candidate, &owner);
+                return owner == setup.dwProcessId && IsWindowVisible(candidate) &&
+                       WindowText(candidate).compare(0, 10, "Thumbfort ") == 0;
+            });
+            return window != nullptr;
+        },
+        20000);
     ASSERT_NE(nullptr, window) << "no installer window";
     HWND install = WaitForButton(window, "&Install");
     ASSERT_NE(nullptr, install) << "folder page";

@@ -1,6 +1,7 @@
 #include "../panels/HostileNames.h"
 
 #include "framework/Strings.h"
+#include "framework/WideText.h"
 #include "quarantine/QuarantinePanel.h"
 #include "quarantine/QuarantinePanelRes.h"
 #include "quarantine/QuarantineStore.h"
@@ -158,6 +159,17 @@ TEST_F(QuarantinePanelTest, OriginsOfAnyScriptAreShownAsTheyAre)
         names.push_back(name.name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, copies);
+
+    // The restore question names each origin as it is.
+    const std::vector<std::wstring> shown = ListTexts(m_panel.QuarantineList(), 0);
+    for (size_t row = 0; row < shown.size(); ++row) {
+        ListView_SetItemState(m_panel.QuarantineList(), static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+        MessageBoxAnswers cancel(IDCANCEL);
+        Press(IDC_QUARANTINE_RESTORE);
+        std::string utf8;
+        ASSERT_TRUE(Utf8FromWide(L"Restore " + shown[row] + L"?", &utf8));
+        EXPECT_EQ(std::vector<std::string>{utf8}, cancel.Texts()) << row;
+    }
 }
 
 TEST_F(QuarantinePanelTest, RestoreToOriginThenDesktopThenNowhere)

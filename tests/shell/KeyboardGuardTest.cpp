@@ -1,7 +1,7 @@
 // The keyboard guard with the system replaced: what it locks, asks and
 // stores, and in which order it calls the system.
-#include "framework/MessageBox.h"
 #include "shell/KeyboardGuard.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/RegistryGuard.h"
 
 #include <dbt.h>
@@ -47,34 +47,6 @@ public:
         return sessionEvents;
     }
     void Unregister() override { calls.push_back("unregister"); }
-};
-
-struct Asked {
-    std::string text;
-    UINT type;
-};
-
-// Answers the guard's questions with `answers` in turn, then with OK.
-class Answers {
-public:
-    explicit Answers(std::vector<int> answers) : m_answers(std::move(answers))
-    {
-        SetMessageBoxAnswerer([this](const std::string& text, UINT type) {
-            asked.push_back({text, type});
-            if (m_next < m_answers.size())
-                return m_answers[m_next++];
-            return IDOK;
-        });
-    }
-    ~Answers() { SetMessageBoxAnswerer(nullptr); }
-    Answers(const Answers&) = delete;
-    Answers& operator=(const Answers&) = delete;
-
-    std::vector<Asked> asked;
-
-private:
-    std::vector<int> m_answers;
-    size_t m_next = 0;
 };
 
 std::string Arrival(const std::string& name)
@@ -193,24 +165,24 @@ TEST_F(KeyboardGuardTest, ALockedKeyboardIsAskedAboutAfterTheUnlock)
     CKeyboardGuard guard(m_platform);
     guard.Start(m_window, AskMessage);
     m_platform.calls.clear();
-    Answers answers({IDOK});
+    MessageBoxAnswers answers(IDOK);
 
     EXPECT_EQ(KeyboardAction::Trusted, Arrive(guard, First));
     EXPECT_EQ(KeyboardAction::Lock, Arrive(guard, Rogue));
     EXPECT_EQ(std::vector<std::string>{"lock"}, m_platform.calls);
     EXPECT_FALSE(AskPosted());
     guard.OnSessionChange(WTS_SESSION_LOCK);
-    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_TRUE(answers.Texts().empty());
     guard.OnSessionChange(WTS_SESSION_UNLOCK);
-    ASSERT_EQ(1u, answers.asked.size());
-    EXPECT_EQ("A new keyboard was plugged in: HID Keyboard Device. Do you want to use it?", answers.asked[0].text);
+    ASSERT_EQ(1u, answers.Texts().size());
+    EXPECT_EQ("A new keyboard was plugged in: HID Keyboard Device. Do you want to use it?", answers.Texts()[0]);
     // Cancel is the default, so that an Enter the keyboard types refuses it.
-    EXPECT_EQ(static_cast<UINT>(MB_DEFBUTTON2), answers.asked[0].type & MB_DEFMASK);
-    EXPECT_EQ(0u, answers.asked[0].type & MB_TOPMOST);
+    EXPECT_EQ(static_cast<UINT>(MB_DEFBUTTON2), answers.Types()[0] & MB_DEFMASK);
+    EXPECT_EQ(0u, answers.Types()[0] & MB_TOPMOST);
     EXPECT_EQ((std::vector<std::string>{First, Rogue}), StoredKeyboards());
     EXPECT_EQ(KeyboardAction::Trusted, Arrive(guard, Rogue));
     guard.OnSessionChange(WTS_SESSION_UNLOCK);
-    EXPECT_EQ(1u, answers.asked.size());
+    EXPECT_EQ(1u, answers.Texts().size());
 }
 
 TEST_F(KeyboardGuardTest, CancelLeavesTheKeyboardUnknownAndSaysToUnplugIt)
@@ -219,14 +191,14 @@ TEST_F(KeyboardGuardTest, CancelLeavesTheKeyboardUnknownAndSaysToUnplugIt)
     CKeyboardGuard guard(m_platform);
     guard.Start(m_window, AskMessage);
     m_platform.friendlyName.clear(); // the interface name is shown instead
-    Answers answers({IDCANCEL, IDOK});
+    MessageBoxAnswers answers(AnswersInTurn({IDCANCEL}));
     Arrive(guard, Rogue);
     Arrive(guard, Rogue); // twice before the unlock: one question
     guard.OnSessionChange(WTS_SESSION_UNLOCK);
-    ASSERT_EQ(2u, answers.asked.size());
+    ASSERT_EQ(2u, answers.Texts().size());
     EXPECT_EQ(std::string("Please unplug the keyboard ") + Rogue +
                   ". It is not trusted: the workstation locks whenever it is plugged in.",
-              answers.asked[1].text);
+              answers.Texts()[1]);
     EXPECT_EQ(std::vector<std::string>{First}, StoredKeyboards());
     EXPECT_EQ(KeyboardAction::Lock, Arrive(guard, Rogue));
 }
@@ -254,17 +226,17 @@ TEST_F(KeyboardGuardTest, WhereTheUnlockCannotBeSeenTheQuestionComesAtOnce)
         m_platform.calls.clear();
         CKeyboardGuard guard(m_platform);
         guard.Start(m_window, AskMessage);
-        Answers answers({IDOK});
+        MessageBoxAnswers answers(IDOK);
         EXPECT_EQ(KeyboardAction::Lock, Arrive(guard, Rogue));
         // The lock is tried all the same, and asked about only once the
         // arrival has been handled.
         EXPECT_EQ((std::vector<std::string>{"register", "lock"}), m_platform.calls);
-        EXPECT_TRUE(answers.asked.empty());
+        EXPECT_TRUE(answers.Texts().empty());
         ASSERT_TRUE(AskPosted());
         guard.AskPending();
-        ASSERT_EQ(1u, answers.asked.size());
-        EXPECT_EQ(c.text, answers.asked[0].text);
-        EXPECT_EQ(c.topmost, (answers.asked[0].type & MB_TOPMOST) != 0);
+        ASSERT_EQ(1u, answers.Texts().size());
+        EXPECT_EQ(c.text, answers.Texts()[0]);
+        EXPECT_EQ(c.topmost, (answers.Types()[0] & MB_TOPMOST) != 0);
         EXPECT_EQ((std::vector<std::string>{First, Rogue}), StoredKeyboards());
     }
 }

@@ -1,6 +1,6 @@
-#include "framework/MessageBox.h"
 #include "shell/PlaceAboveTaskbar.h"
 #include "shell/Settings.h"
+#include "support/MessageBoxAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,6 @@ protected:
     }
     void TearDown() override
     {
-        SetMessageBoxAnswerer(nullptr);
         RegCloseKey(m_key);
         RegDeleteTreeA(HKEY_CURRENT_USER, ScratchKey);
     }
@@ -95,32 +94,25 @@ TEST_F(SettingsKeyTest, DueCheckRecordsToday)
 
 TEST_F(SettingsKeyTest, AutorunQuestionIsAskedOnceWhateverTheAnswer)
 {
-    std::vector<std::string> asked;
-    SetMessageBoxAnswerer([&](const std::string& text, UINT type) {
-        asked.push_back(text);
-        EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL), type & MB_TYPEMASK);
-        return IDCANCEL;
-    });
+    MessageBoxAnswers answers(IDCANCEL);
     AskDisableAutorunOnce(m_key);
-    ASSERT_EQ(1u, asked.size());
-    EXPECT_EQ("AUTORUN of USB drive is potentially unsafe.\r\nDo you want to disable AUTORUN of USB drive?", asked[0]);
+    ASSERT_EQ(1u, answers.Texts().size());
+    EXPECT_EQ("AUTORUN of USB drive is potentially unsafe.\r\nDo you want to disable AUTORUN of USB drive?",
+              answers.Texts()[0]);
+    EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL), answers.Types()[0] & MB_TYPEMASK);
     std::string value;
     ASSERT_TRUE(ReadSetting(m_key, "autorun", &value));
     EXPECT_EQ("1", value);
     AskDisableAutorunOnce(m_key);
-    EXPECT_EQ(1u, asked.size());
+    EXPECT_EQ(1u, answers.Texts().size());
 }
 
 TEST_F(SettingsKeyTest, AnyAutorunValueMeansNoQuestion)
 {
     ASSERT_TRUE(WriteSetting(m_key, "autorun", ""));
-    bool asked = false;
-    SetMessageBoxAnswerer([&](const std::string&, UINT) {
-        asked = true;
-        return IDOK;
-    });
+    MessageBoxAnswers answers;
     AskDisableAutorunOnce(m_key);
-    EXPECT_FALSE(asked);
+    EXPECT_TRUE(answers.Texts().empty());
 }
 
 TEST(PlaceAboveTaskbar, RightEdgeOnTheTaskbarsTop)

@@ -2,6 +2,7 @@
 // three calls, and copies under different file names running side by side.
 #include "support/Programs.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,12 @@ BOOL CALLBACK MatchPanelControl(HWND window, LPARAM param)
 HWND FindPanelControl(HWND mainWindow, int panelMarker, int control)
 {
     PanelControlSearch search = {panelMarker, control, nullptr};
-    for (int i = 0; i < 200 && search.found == nullptr; ++i) {
-        EnumChildWindows(mainWindow, MatchPanelControl, reinterpret_cast<LPARAM>(&search));
-        if (search.found == nullptr)
-            Sleep(50);
-    }
+    WaitUntil(
+        [&] {
+            EnumChildWindows(mainWindow, MatchPanelControl, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        10000);
     return search.found;
 }
 
@@ -72,28 +74,27 @@ void PressKey(HWND control, WPARAM key)
 // Waits for the program's message box showing `text` and presses `button`.
 bool AnswerMessageBox(DWORD processId, const std::string& text, int button)
 {
-    for (int i = 0; i < 300; ++i) {
-        if (HWND box = FindMessageBox(processId, text)) {
-            PostMessageA(box, WM_COMMAND, button, 0);
-            return true;
-        }
-        Sleep(50);
-    }
-    return false;
+    return WaitUntil(
+        [&] {
+            HWND box = FindMessageBox(processId, text);
+            return box != nullptr && PostMessageA(box, WM_COMMAND, button, 0) != FALSE;
+        },
+        15000);
 }
 
 bool Start(const std::string& program, Started* started)
 {
     const std::string folder = program.substr(0, program.find_last_of('\\'));
     // Read once, when the main window is made.
-    const ProcessWatchSetting watchAway(ProcessWatchNever);
+    const ProcessWatcherKeptAway watchAway;
     if (!StartProgram(program, "", folder.c_str(), &started->process))
         return false;
-    for (int i = 0; i < 300 && started->mainWindow == nullptr; ++i) {
-        Sleep(50);
-        started->mainWindow = FindWindowOf(started->process.dwProcessId, MainWindowTitle);
-    }
-    return started->mainWindow != nullptr;
+    return WaitUntil(
+        [&] {
+            started->mainWindow = FindWindowOf(started->process.dwProcessId, MainWindowTitle);
+            return started->mainWindow != nullptr;
+        },
+        15000);
 }
 
 // Quits through the notification-area menu's command; true when the process ended.
@@ -123,12 +124,7 @@ NOTIFYICONDATAA TrayIconRecord(HWND mainWindow)
 bool WaitForTrayIcon(HWND mainWindow)
 {
     NOTIFYICONDATAA data = TrayIconRecord(mainWindow);
-    for (int i = 0; i < 100; ++i) {
-        if (Shell_NotifyIconA(NIM_MODIFY, &data))
-            return true;
-        Sleep(50);
-    }
-    return false;
+    return WaitUntil([&] { return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE; }, 5000);
 }
 
 // Ends a program a failed check left running, so that the next test can start its own.

@@ -1,5 +1,7 @@
 #include "support/Files.h"
 
+#include "support/WaitUntil.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -110,11 +112,5 @@ void RemoveTree(const std::string& folder)
 
 bool WaitForDriveType(const char* root, UINT type, DWORD timeoutMs)
 {
-    const DWORD start = GetTickCount();
-    while (GetDriveTypeA(root) != type) {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
+    return WaitUntil([&] { return GetDriveTypeA(root) == type; }, timeoutMs);
 }

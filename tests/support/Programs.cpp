@@ -1,5 +1,7 @@
 #include "support/Programs.h"
 
+#include "support/WaitUntil.h"
+
 namespace {
 
 struct WindowSearch {
@@ -42,6 +44,35 @@ bool StartProgram(const std::string& exe, const std::string& arguments, const ch
     return true;
 }
 
+bool StartAndWaitUntilHidden(const std::string& exe, const char* folder, const char* title, DWORD timeoutMs,
+                             PROCESS_INFORMATION* process, HWND* window, const std::function<bool()>& ready)
+{
+    if (!StartProgram(exe, "", folder, process))
+        return false;
+    return WaitUntil(
+        [&] {
+            if (*window == nullptr)
+                *window = FindWindowOf(process->dwProcessId, title);
+            return *window != nullptr && !IsWindowVisible(*window) && (!ready || ready());
+        },
+        timeoutMs);
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::string content;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return content;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        content.append(buffer, got);
+    CloseHandle(file);
+    return content;
+}
+
 HWND FindTopLevelWindow(const std::function<bool(HWND)>& match)
 {
     WindowSearch search = {match, nullptr};
@@ -76,12 +107,8 @@ namespace {
 
 const char SettingsKey[] = "SOFTWARE\\tarnwick";
 const char ProcessWatchName[] = "processwatch";
-
-} // namespace
-
+// Ten minutes before the first pass and between passes: longer than any run.
 const char ProcessWatchNever[] = "600000,600000";
-
-namespace {
 
 bool WriteProcessWatch(REGSAM view, const char* delays)
 {
@@ -138,4 +165,8 @@ bool ProcessWatchSetting::Set(const char* delays) const
     for (const Before& before : m_before)
         written = WriteProcessWatch(before.view, delays) && written;
     return written;
+}
+
+ProcessWatcherKeptAway::ProcessWatcherKeptAway() : ProcessWatchSetting(ProcessWatchNever)
+{
 }

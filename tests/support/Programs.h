@@ -18,6 +18,18 @@ std::string BuildPath(const char* unixPath);
 bool StartProgram(const std::string& exe, const std::string& arguments, const char* folder,
                   PROCESS_INFORMATION* process);
 
+// Starts `exe` in `folder` as StartProgram does and waits up to `timeoutMs`
+// until its top-level window titled `title` exists and is hidden (the
+// resident program hides it once its start-up is done) and `ready`, when
+// given, holds. `*window` is that window once it is found, hidden or not.
+// False when the program did not start or did not get there.
+bool StartAndWaitUntilHidden(const std::string& exe, const char* folder, const char* title, DWORD timeoutMs,
+                             PROCESS_INFORMATION* process, HWND* window, const std::function<bool()>& ready = nullptr);
+
+// The whole of `path` as it is now, while a program may be writing it;
+// empty when it cannot be opened.
+std::string ReadWholeFile(const std::string& path);
+
 // The first top-level window for which `match` is true; null when none is.
 HWND FindTopLevelWindow(const std::function<bool(HWND)>& match);
 
@@ -50,8 +62,12 @@ private:
     };
     Before m_before[2];
 };
-// Delays that keep the watcher's first pass away for the whole run: under
-// Wine the system folder's own services carry no version information, so the
-// shield would list them and bring the window forward a few seconds after
-// every start.
-extern const char ProcessWatchNever[];
+
+// Keeps the process shield's watcher away for the whole run of the programs
+// started while it lives. Under Wine the system folder's own services carry
+// no version information, so the shield would list them and bring the window
+// forward a few seconds after every start. `Set` still gives other delays.
+class ProcessWatcherKeptAway : public ProcessWatchSetting {
+public:
+    ProcessWatcherKeptAway();
+};

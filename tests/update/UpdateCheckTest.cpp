@@ -3,12 +3,13 @@
 // The test server's Winsock must come before windows.h.
 #include "support/HttpTestServer.h"
 
-#include "framework/MessageBox.h"
 #include "framework/Thread.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/Programs.h"
 #include "support/TempFolder.h"
 #include "update/LaunchUpdater.h"
 #include "support/UpdateSigning.h"
+#include "support/WaitUntil.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateSignature.h"
 #include "update/WebCheckDlg.h"
@@ -254,17 +255,13 @@ TEST_F(UpdateCheckTest, WorkerFillsAndShowsTheDialogThroughItsMessage)
 TEST_F(UpdateCheckTest, UpdateButtonWithoutUpdaterHidesTheDialog)
 {
     // This test program's folder holds no updater.
-    std::vector<std::string> shown;
-    const MessageBoxAnswerer previous = SetMessageBoxAnswerer([&](const std::string& text, UINT) {
-        shown.push_back(text);
-        return IDOK;
-    });
+    MessageBoxAnswers answers;
     CWebCheckDlg dialog(nullptr);
     ASSERT_TRUE(dialog.Create());
     ShowWindow(dialog, SW_SHOWNOACTIVATE);
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_WEBCHECK_UPDATE, BN_CLICKED),
                  reinterpret_cast<LPARAM>(dialog.GetDlgItem(IDC_WEBCHECK_UPDATE)));
-    SetMessageBoxAnswerer(previous);
+    const std::vector<std::string> shown = answers.Texts();
     ASSERT_EQ(2u, shown.size());
     EXPECT_EQ("Update program not found!", shown[1]);
     EXPECT_FALSE(IsWindowVisible(dialog));
@@ -272,17 +269,7 @@ TEST_F(UpdateCheckTest, UpdateButtonWithoutUpdaterHidesTheDialog)
 
 class LaunchUpdaterTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_previous = SetMessageBoxAnswerer([this](const std::string& text, UINT) {
-            m_shown.push_back(text);
-            return IDOK;
-        });
-    }
-    void TearDown() override { SetMessageBoxAnswerer(m_previous); }
-
-    MessageBoxAnswerer m_previous;
-    std::vector<std::string> m_shown;
+    MessageBoxAnswers m_answers;
     TempFolder m_folder;
 };
 
@@ -292,7 +279,7 @@ TEST_F(LaunchUpdaterTest, MissingUpdaterIsReportedAfterTheNotice)
     const std::vector<std::string> expected = {
         "The program will quit to update.\r\nPlease don't run the program until the update program quit.",
         "Update program not found!"};
-    EXPECT_EQ(expected, m_shown);
+    EXPECT_EQ(expected, m_answers.Texts());
 }
 
 TEST_F(LaunchUpdaterTest, StartsTheUpdaterInAFolderWithSpaces)
@@ -303,12 +290,9 @@ TEST_F(LaunchUpdaterTest, StartsTheUpdaterInAFolderWithSpaces)
     ASSERT_TRUE(CopyFileA(BuildPath(RECORDING_STUB_EXE).c_str(), (folder + "Plugrenew.exe").c_str(), FALSE));
     const std::string url = "http://127.0.0.1:8080/update/update.ini";
     ASSERT_TRUE(LaunchUpdaterFrom(folder, url));
-    EXPECT_EQ(1u, m_shown.size());
+    EXPECT_EQ(1u, m_answers.Texts().size());
     std::string started;
-    for (int i = 0; i < 200 && started.empty(); ++i) {
-        Sleep(50);
-        ReadTestFile(folder + "started.txt", &started);
-    }
+    WaitUntil([&] { return ReadTestFile(folder + "started.txt", &started) && !started.empty(); }, 10000);
     EXPECT_EQ("\"" + folder + "Plugrenew.exe\" Plugwarden 5.0.0.80 " + url + "\n", started);
 }
 

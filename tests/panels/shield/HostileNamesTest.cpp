@@ -78,6 +78,10 @@ TEST_F(ShieldHostileNamesTest, RowsShowTheRealNamesAndEveryStateIsTrue)
     {
         MessageBoxAnswers answers;
         Press(IDC_SHIELD_DELETE);
+        // The question names the file as it is, not as the code page spells it.
+        std::string utf8;
+        ASSERT_TRUE(Utf8FromWide(L"Delete: " + single + L"?", &utf8));
+        EXPECT_TRUE(answers.WasAsked(utf8)) << Printable(single);
     }
     EXPECT_EQ(L"Deleted", ListTexts(m_panel.ThreatList(), 1)[singleRow]);
     EXPECT_FALSE(Exists(single));

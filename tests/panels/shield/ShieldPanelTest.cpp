@@ -1,5 +1,4 @@
 #include "drives/DrivesRes.h"
-#include "framework/MessageBox.h"
 #include "framework/Strings.h"
 #include "panels/usb/ShieldPanel.h"
 #include "panels/usb/ShieldPanelRes.h"
@@ -20,81 +19,27 @@
 
 namespace {
 
-// Answers the panel's message boxes from whichever thread shows them and
-// records what was asked.
-class Answers {
-public:
-    explicit Answers(int answer = IDOK) : m_answer(answer)
-    {
-        InitializeCriticalSection(&m_lock);
-        m_finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        SetMessageBoxAnswerer([this](const std::string& text, UINT) {
-            EnterCriticalSection(&m_lock);
-            m_texts.push_back(text);
-            LeaveCriticalSection(&m_lock);
-            // Once the test hears of the last box it may end, and this object
-            // with it: nothing of it is read after the signal.
-            const int given = m_answer;
-            if (text.find("plug it into the computer again") != std::string::npos)
-                SetEvent(m_finished);
-            return given;
-        });
-    }
-    ~Answers()
-    {
-        SetMessageBoxAnswerer(nullptr);
-        CloseHandle(m_finished);
-        DeleteCriticalSection(&m_lock);
-    }
-    std::vector<std::string> Texts()
-    {
-        EnterCriticalSection(&m_lock);
-        std::vector<std::string> texts = m_texts;
-        LeaveCriticalSection(&m_lock);
-        return texts;
-    }
-    void Finish() { SetEvent(m_finished); }
-    // Pumps the UI thread's messages until a delete-all worker has finished.
-    bool WaitForDeleteAll()
-    {
-        const DWORD deadline = GetTickCount() + 20000;
-        while (GetTickCount() < deadline) {
-            if (MsgWaitForMultipleObjects(1, &m_finished, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0)
-                return true;
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
-        return false;
-    }
-
-private:
-    int m_answer;
-    CRITICAL_SECTION m_lock;
-    HANDLE m_finished;
-    std::vector<std::string> m_texts;
-};
+// Pumps the UI thread's messages until a delete-all worker has asked its last
+// box.
+bool WaitForDeleteAll(const MessageBoxAnswers& answers)
+{
+    return PumpMessagesUntil([&] { return answers.WasAsked("plug it into the computer again"); });
+}
 
 // Holds a delete-all worker at its first box ("Please wait for a while") until
 // released, so that a test can change the panel meanwhile; records the other
 // texts asked, all of them on the UI thread.
 class HeldDeleteAll {
 public:
-    HeldDeleteAll() : m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    HeldDeleteAll()
+        : m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          m_answers(IDOK, [this](const std::string& text) {
+              if (text == PleaseWait) {
+                  InterlockedExchange(&m_held, 1);
+                  WaitForSingleObject(m_release, 20000);
+              }
+          })
     {
-        SetMessageBoxAnswerer([this](const std::string& text, UINT) {
-            if (text == "Please wait for a while") {
-                InterlockedExchange(&m_held, 1);
-                WaitForSingleObject(m_release, 20000);
-                return IDOK;
-            }
-            m_asked.push_back(text);
-            if (text.find("plug it into the computer again") != std::string::npos)
-                m_answers.Finish();
-            return IDOK;
-        });
     }
     ~HeldDeleteAll()
     {
@@ -110,15 +55,20 @@ public:
     bool ReleaseAndWaitForTheEnd()
     {
         SetEvent(m_release);
-        return m_answers.WaitForDeleteAll();
+        return WaitForDeleteAll(m_answers);
     }
-    const std::vector<std::string>& Asked() const { return m_asked; }
+    std::vector<std::string> Asked() const
+    {
+        std::vector<std::string> asked = m_answers.Texts();
+        asked.erase(std::remove(asked.begin(), asked.end(), PleaseWait), asked.end());
+        return asked;
+    }
 
 private:
-    Answers m_answers;
+    static constexpr const char* PleaseWait = "Please wait for a while";
     HANDLE m_release;
     volatile LONG m_held = 0;
-    std::vector<std::string> m_asked;
+    MessageBoxAnswers m_answers;
 };
 
 class ShieldPanelTest : public testing::Test {
@@ -152,18 +102,12 @@ protected:
     // first box. Returns once the worker has ended.
     bool DeleteAllWith(const std::function<void()>& atPleaseWait)
     {
-        Answers answers(IDOK);
-        SetMessageBoxAnswerer([&](const std::string& text, UINT) {
+        MessageBoxAnswers answers(IDOK, [&](const std::string& text) {
             if (text == "Please wait for a while")
                 atPleaseWait();
-            if (text.find("plug it into the computer again") != std::string::npos)
-                answers.Finish();
-            return IDOK;
         });
         SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
-        const bool ended = answers.WaitForDeleteAll();
-        SetMessageBoxAnswerer(nullptr);
-        return ended;
+        return WaitForDeleteAll(answers);
     }
 
     char m_quarantine[MAX_PATH] = {};
@@ -238,7 +182,7 @@ TEST_F(ShieldPanelTest, DeleteAllCancelledChangesNothing)
     TempFolder drive;
     ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
     m_panel.InspectRoots({drive.Path()});
-    Answers answers(IDCANCEL);
+    MessageBoxAnswers answers(IDCANCEL);
     SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
     EXPECT_EQ(std::vector<std::string>{"Do you want to delete all?"}, answers.Texts());
     EXPECT_EQ(std::vector<std::string>{"Risky"}, Rows(1));
@@ -257,9 +201,9 @@ TEST_F(ShieldPanelTest, DeleteAllQuarantinesEveryRow)
     HANDLE held = CreateFileA((drive / "held.inf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
 
-    Answers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
-    ASSERT_TRUE(answers.WaitForDeleteAll());
+    ASSERT_TRUE(WaitForDeleteAll(answers));
     CloseHandle(held);
 
     const std::vector<std::string> asked = {"Do you want to delete all?", "Please wait for a while",
@@ -282,14 +226,14 @@ TEST_F(ShieldPanelTest, RowsOfAnEmptiedListAreNotUpdatedByALateWorker)
     TempFolder drive;
     ASSERT_TRUE(WriteTestFile(drive / "autorun.inf", "x"));
     m_panel.InspectRoots({drive.Path()});
-    Answers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
     // A new device notification empties and refills the list before the worker reports.
     m_panel.EmptyThreatList();
     TempFolder other;
     ASSERT_TRUE(WriteTestFile(other / "other.inf", "y"));
     m_panel.InspectRoots({other.Path()});
-    ASSERT_TRUE(answers.WaitForDeleteAll());
+    ASSERT_TRUE(WaitForDeleteAll(answers));
     EXPECT_EQ(std::vector<std::string>{other / "other.inf"}, Rows(0));
     EXPECT_EQ(std::vector<std::string>{"Risky"}, Rows(1));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((drive / "autorun.inf").c_str()));
@@ -363,7 +307,7 @@ TEST_F(ShieldPanelTest, DeleteOneRow)
     const std::vector<std::string> paths = Rows(0);
     const auto goneRow = static_cast<int>(paths[0] == drive / "gone.inf" ? 0 : 1);
     {
-        Answers answers(IDOK);
+        MessageBoxAnswers answers(IDOK);
         SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE, BN_CLICKED), 0);
         EXPECT_EQ(std::vector<std::string>{"Please select a file"}, answers.Texts());
     }
@@ -371,7 +315,7 @@ TEST_F(ShieldPanelTest, DeleteOneRow)
     ASSERT_TRUE(DeleteFileA((drive / "gone.inf").c_str()));
     ListView_SetItemState(list, goneRow, LVIS_SELECTED, LVIS_SELECTED);
     {
-        Answers answers(IDOK);
+        MessageBoxAnswers answers(IDOK);
         SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE, BN_CLICKED), 0);
         EXPECT_EQ(std::vector<std::string>{"Delete: " + (drive / "gone.inf") + "?"}, answers.Texts());
     }
@@ -381,7 +325,7 @@ TEST_F(ShieldPanelTest, DeleteOneRow)
     ListView_SetItemState(list, goneRow, 0, LVIS_SELECTED);
     ListView_SetItemState(list, 1 - goneRow, LVIS_SELECTED, LVIS_SELECTED);
     {
-        Answers answers(IDOK);
+        MessageBoxAnswers answers(IDOK);
         SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE, BN_CLICKED), 0);
         const std::vector<std::string> asked = {"Delete: " + (drive / "autorun.inf") + "?", "Please wait for a while"};
         EXPECT_EQ(asked, answers.Texts());
@@ -401,17 +345,16 @@ TEST_F(ShieldPanelTest, DeleteOneRowWhoseListIsRefilledDuringTheQuestion)
     ASSERT_TRUE(WriteTestFile(other / "other.inf", "y"));
     m_panel.InspectRoots({drive.Path()});
     ListView_SetItemState(m_panel.ThreatList(), 0, LVIS_SELECTED, LVIS_SELECTED);
-    std::vector<std::string> asked;
-    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
-        asked.push_back(text);
-        if (asked.size() == 1) {
+    bool refilled = false;
+    MessageBoxAnswers answers(IDOK, [&](const std::string&) {
+        if (!refilled) {
+            refilled = true;
             m_panel.EmptyThreatList();
             m_panel.InspectRoots({other.Path()});
         }
-        return IDOK;
     });
     SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE, BN_CLICKED), 0);
-    SetMessageBoxAnswerer(nullptr);
+    const std::vector<std::string> asked = answers.Texts();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ("Delete: " + (drive / "autorun.inf") + "?", asked[0]);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((drive / "autorun.inf").c_str()));
@@ -436,7 +379,7 @@ TEST_F(ShieldPanelTest, DeleteAllTurnsTheButtonsOffBeforeItsWorkerStarts)
 TEST_F(ShieldPanelTest, DeleteOnAnEmptyListSaysNoThreat)
 {
     for (UINT command : {IDC_SHIELD_DELETE, IDC_SHIELD_DELETE_ALL}) {
-        Answers answers(IDOK);
+        MessageBoxAnswers answers(IDOK);
         SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
         EXPECT_EQ(std::vector<std::string>{"No threat found"}, answers.Texts()) << command;
     }
@@ -456,7 +399,7 @@ protected:
             ASSERT_TRUE(SetFileAttributesA((m_drive / folder).c_str(), hiddenSystem));
         ASSERT_TRUE(WriteTestFile(m_drive / "Photos\\beach.jpg", "jpeg"));
         // A no-break space; under the ANSI code page it is the byte 0xA0.
-        ASSERT_TRUE(CreateDirectoryW((Wide(m_drive.Path()) + L"\u00A0").c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((WideFromAnsi(m_drive.Path()) + L"\u00A0").c_str(), nullptr));
         ASSERT_TRUE(WriteTestFile(m_drive / "\xA0\\letter.txt", "dear"));
         ASSERT_TRUE(WriteTestFile(m_drive / "x.vbe", "#@~^", hiddenSystem));
         ASSERT_TRUE(WriteTestFile(m_drive / "notes.txt", "mine", FILE_ATTRIBUTE_HIDDEN));
@@ -467,29 +410,16 @@ protected:
         ASSERT_TRUE(MakeShortcut(m_drive / "Editor.lnk", "Z:\\bin\\editor.exe"));
         ASSERT_TRUE(WriteTestFile(m_drive / "Broken.lnk", "not a shortcut"));
     }
-    static std::wstring Wide(const std::string& text)
-    {
-        wchar_t wide[MAX_PATH] = {};
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, MAX_PATH);
-        return wide;
-    }
     DWORD Attributes(const std::string& name) const { return GetFileAttributesA((m_drive / name).c_str()); }
     // Answers every box; returns the texts asked once the worker is done.
     std::vector<std::string> DeleteAll(int showAnswer)
     {
-        Answers answers(IDOK);
-        std::vector<std::string> asked;
-        SetMessageBoxAnswerer([&](const std::string& text, UINT) {
-            asked.push_back(text);
-            const int answer = text.find("hidden files") != std::string::npos ? showAnswer : IDOK;
-            if (text.find("plug it into the computer again") != std::string::npos)
-                answers.Finish();
-            return answer;
+        MessageBoxAnswers answers([showAnswer](const std::string& text) {
+            return text.find("hidden files") != std::string::npos ? showAnswer : IDOK;
         });
         SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
-        EXPECT_TRUE(answers.WaitForDeleteAll());
-        SetMessageBoxAnswerer(nullptr);
-        return asked;
+        EXPECT_TRUE(WaitForDeleteAll(answers));
+        return answers.Texts();
     }
 
     TempFolder m_drive;
@@ -579,11 +509,7 @@ TEST_F(ShortcutWormTest, DeletingTheLastHidingShortcutAloneOffersTheFiles)
 {
     ASSERT_TRUE(SetFileAttributesA((m_drive / "Work").c_str(), FILE_ATTRIBUTE_HIDDEN));
     m_panel.InspectRoots({m_drive.Path()});
-    std::vector<std::string> asked;
-    SetMessageBoxAnswerer([&](const std::string& text, UINT) {
-        asked.push_back(text);
-        return IDOK;
-    });
+    MessageBoxAnswers answers;
     const auto deleteRow = [&](const std::string& name) {
         const std::vector<std::string> paths = Rows(0);
         const auto at = std::find(paths.begin(), paths.end(), m_drive / name);
@@ -593,13 +519,11 @@ TEST_F(ShortcutWormTest, DeletingTheLastHidingShortcutAloneOffersTheFiles)
         SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE, BN_CLICKED), 0);
     };
     deleteRow("Work.lnk");
-    EXPECT_EQ(0, std::count_if(asked.begin(), asked.end(),
-                               [](const std::string& text) { return text.find("hidden files") != std::string::npos; }))
-        << "Photos.lnk is still there";
+    EXPECT_FALSE(answers.WasAsked("hidden files")) << "Photos.lnk is still there";
     EXPECT_NE(0u, Attributes("Work") & FILE_ATTRIBUTE_HIDDEN);
-    asked.clear();
+    answers.Clear();
     deleteRow("Photos.lnk");
-    SetMessageBoxAnswerer(nullptr);
+    const std::vector<std::string> asked = answers.Texts();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ("Shortcuts on this drive were hiding your files. Do you want to show the hidden files again?",
               asked.back());
@@ -620,9 +544,9 @@ TEST_F(ShieldPanelTest, NoQuestionWithoutHidingShortcuts)
     ASSERT_TRUE(MakeShortcut(drive / "Shell.lnk", "C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe"));
     m_panel.InspectRoots({drive.Path()});
     ASSERT_EQ(2u, Rows(0).size());
-    Answers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     SendMessageA(m_panel, WM_COMMAND, MAKEWPARAM(IDC_SHIELD_DELETE_ALL, BN_CLICKED), 0);
-    ASSERT_TRUE(answers.WaitForDeleteAll());
+    ASSERT_TRUE(WaitForDeleteAll(answers));
     EXPECT_EQ(3u, answers.Texts().size());
     EXPECT_NE(0u, GetFileAttributesA((drive / "Photos").c_str()) & FILE_ATTRIBUTE_HIDDEN);
 }

@@ -1,13 +1,12 @@
-#include "framework/MessageBox.h"
 #include "panels/system/AutostartPanel.h"
 #include "panels/system/AutostartPanelRes.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/RegistryGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,23 +37,6 @@ TEST(MachineRegistryViews, BothViewsOnSixtyFourBitWindows)
 
 struct Row {
     std::string name, command, location;
-};
-
-// Answers the panel's message boxes and records what was asked; `during`
-// runs while the question is open.
-class Answers {
-public:
-    explicit Answers(int answer, std::function<void()> during = nullptr)
-    {
-        SetMessageBoxAnswerer([this, answer, during](const std::string& text, UINT) {
-            texts.push_back(text);
-            if (during)
-                during();
-            return answer;
-        });
-    }
-    ~Answers() { SetMessageBoxAnswerer(nullptr); }
-    std::vector<std::string> texts;
 };
 
 class AutostartPanelTest : public testing::Test {
@@ -132,9 +114,9 @@ TEST_F(AutostartPanelTest, ListsEveryValueOfTheRunKeysMachineFirst)
 
     // Deleting the unnamed row deletes the key's default value.
     Select(FindRow("", UserLocation(RunPath)));
-    Answers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     ClickDelete();
-    EXPECT_EQ(std::vector<std::string>{"Delete: ?"}, answers.texts);
+    EXPECT_EQ(std::vector<std::string>{"Delete: ?"}, answers.Texts());
     DWORD type = 0;
     std::string data;
     EXPECT_FALSE(ReadRegistryValue(HKEY_CURRENT_USER, RunPath, "", &type, &data));
@@ -197,21 +179,21 @@ TEST_F(AutostartPanelTest, DeleteAsksRemovesAndRebuilds)
     ASSERT_TRUE(victim.SetText("C:\\delete.exe"));
     m_panel.RefreshAutostartList();
     {
-        Answers answers(IDOK);
+        MessageBoxAnswers answers(IDOK);
         ClickDelete();
-        EXPECT_EQ(std::vector<std::string>{"Please select an item"}, answers.texts);
+        EXPECT_EQ(std::vector<std::string>{"Please select an item"}, answers.Texts());
     }
     Select(FindRow("PwDelete", UserLocation(RunPath)));
     {
-        Answers answers(IDCANCEL);
+        MessageBoxAnswers answers(IDCANCEL);
         ClickDelete();
-        EXPECT_EQ(std::vector<std::string>{"Delete: PwDelete?"}, answers.texts);
+        EXPECT_EQ(std::vector<std::string>{"Delete: PwDelete?"}, answers.Texts());
         EXPECT_EQ("C:\\delete.exe", Command("PwDelete", UserLocation(RunPath)));
     }
     {
-        Answers answers(IDOK);
+        MessageBoxAnswers answers(IDOK);
         ClickDelete();
-        EXPECT_EQ(std::vector<std::string>{"Delete: PwDelete?"}, answers.texts);
+        EXPECT_EQ(std::vector<std::string>{"Delete: PwDelete?"}, answers.Texts());
     }
     EXPECT_EQ(-1, FindRow("PwDelete", UserLocation(RunPath)));
     DWORD type = 0;
@@ -229,12 +211,12 @@ TEST_F(AutostartPanelTest, TheRowIsLookedUpAgainAfterTheQuestion)
     Select(FindRow("PwFirst", UserLocation(RunPath)));
     // While the question is open the entry goes away and the list is rebuilt:
     // the selected row now shows another entry, which must stay.
-    Answers answers(IDOK, [&] {
+    MessageBoxAnswers answers(IDOK, [&](const std::string&) {
         first.Delete();
         m_panel.RefreshAutostartList();
     });
     ClickDelete();
-    EXPECT_EQ(std::vector<std::string>{"Delete: PwFirst?"}, answers.texts);
+    EXPECT_EQ(std::vector<std::string>{"Delete: PwFirst?"}, answers.Texts());
     EXPECT_EQ("C:\\second.exe", Command("PwSecond", UserLocation(RunPath)));
 }
 
@@ -247,9 +229,9 @@ TEST_F(AutostartPanelTest, AFailedDeleteSaysSo)
     m_panel.RefreshAutostartList();
     Select(FindRow("PwStuck", UserLocation(PolicyRunPath)));
     // The key cannot be opened for writing when the delete comes.
-    Answers answers(IDOK, [&] { RegDeleteKeyA(HKEY_CURRENT_USER, PolicyRunPath); });
+    MessageBoxAnswers answers(IDOK, [&](const std::string&) { RegDeleteKeyA(HKEY_CURRENT_USER, PolicyRunPath); });
     ClickDelete();
-    EXPECT_EQ((std::vector<std::string>{"Delete: PwStuck?", "Delete failed"}), answers.texts);
+    EXPECT_EQ((std::vector<std::string>{"Delete: PwStuck?", "Delete failed"}), answers.Texts());
 }
 
 TEST_F(AutostartPanelTest, MachineShellAndUserinitAreResetNotRemoved)
@@ -276,9 +258,9 @@ TEST_F(AutostartPanelTest, MachineShellAndUserinitAreResetNotRemoved)
         const int row = FindRow(c.name, location);
         ASSERT_GE(row, 0) << location << " " << c.name;
         Select(row);
-        Answers answers(IDOK);
+        MessageBoxAnswers answers(IDOK);
         ClickDelete();
-        EXPECT_EQ(std::vector<std::string>{std::string("Delete: ") + c.name + "?"}, answers.texts);
+        EXPECT_EQ(std::vector<std::string>{std::string("Delete: ") + c.name + "?"}, answers.Texts());
         DWORD type = 0;
         std::string data;
         const bool present = ReadRegistryValue(c.root, WinlogonPath, c.name, &type, &data, machine ? KEY_WOW64_64KEY : 0);
@@ -312,7 +294,7 @@ TEST_F(AutostartPanelTest, BothMachineViewsAreListedAndEachRowKeepsItsView)
     ASSERT_EQ("C:\\view32.exe", Command("PwViews", location32));
 
     Select(FindRow("PwViews", location32));
-    Answers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     ClickDelete();
     DWORD type = 0;
     std::string data;

@@ -3,6 +3,7 @@
 #include "panels/system/CleanupRules.h"
 #include "support/RegistryGuard.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -70,12 +71,8 @@ bool SwapForLink(const std::string& folder, const std::string& target)
     if (!WriteTestFile(request + ".new", UnixPath(folder) + "\n" + UnixPath(target) + "\n") ||
         !MoveFileA((request + ".new").c_str(), request.c_str()))
         return false;
-    for (int i = 0; i < 200; ++i) {
-        if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return DeleteFileA(done.c_str()) != FALSE;
-        Sleep(50);
-    }
-    return false;
+    return WaitUntil([&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000) &&
+           DeleteFileA(done.c_str()) != FALSE;
 }
 
 // An environment variable of the process, given back afterwards.
@@ -370,7 +367,7 @@ protected:
 TEST_F(DiskCleanupTest, CancelChangesNothing)
 {
     ASSERT_TRUE(WriteTestFile(m_temp / "temp\\stays.tmp", "x"));
-    RepairAnswers answers(IDCANCEL);
+    MessageBoxAnswers answers(IDCANCEL);
     m_host.Click(IDC_REPAIR_CLEANUP);
     EXPECT_EQ(std::vector<std::string>{"Do you want to cleanup the system drive?\r\nPlease wait for a while!"},
               answers.Texts());
@@ -400,7 +397,7 @@ TEST_F(DiskCleanupTest, SweepsTheFoldersClearsTheCacheEmptiesTheBinAndComesForwa
     ASSERT_EQ(S_OK, SHQueryRecycleBinA(nullptr, &bin));
     ASSERT_GT(bin.i64NumItems, 0);
 
-    RepairAnswers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     m_host.Click(IDC_REPAIR_CLEANUP);
     EXPECT_FALSE(IsWindowEnabled(m_host.Panel().GetDlgItem(IDC_REPAIR_REGISTRY)));
     EXPECT_FALSE(IsWindowEnabled(m_host.Panel().GetDlgItem(IDC_REPAIR_CLEANUP)));

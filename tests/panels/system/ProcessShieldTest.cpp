@@ -1,10 +1,10 @@
 #include "drives/DrivesRes.h"
-#include "framework/MessageBox.h"
 #include "panels/system/ProcessVerdicts.h"
 #include "panels/system/ProcessPanel.h"
 #include "panels/system/ProcessPanelRes.h"
 #include "quarantine/QuarantineStore.h"
 #include "support/HelperProcess.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -336,16 +336,9 @@ protected:
         RegisterClassA(&host);
         m_host = CreateWindowExA(0, host.lpszClassName, "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
         SetWindowLongPtrA(m_host, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_attention));
-        SetMessageBoxAnswerer([this](const std::string& text, UINT) {
-            m_asked.push_back(text);
-            if (m_duringQuestion && text.rfind("Delete: ", 0) == 0)
-                m_duringQuestion();
-            return text.rfind("Delete: ", 0) == 0 ? m_answer : IDOK;
-        });
     }
     void TearDown() override
     {
-        SetMessageBoxAnswerer(nullptr);
         m_panel.reset();
         DestroyWindow(m_host);
         RemoveTree(m_quarantine);
@@ -391,9 +384,14 @@ protected:
     char m_quarantine[MAX_PATH] = {};
     HWND m_host = nullptr;
     std::unique_ptr<CProcessPanel> m_panel;
-    std::vector<std::string> m_asked;
     int m_answer = IDOK;
     std::function<void()> m_duringQuestion;
+    MessageBoxAnswers m_answers{
+        [this](const std::string& text) { return text.rfind("Delete: ", 0) == 0 ? m_answer : IDOK; },
+        [this](const std::string& text) {
+            if (m_duringQuestion && text.rfind("Delete: ", 0) == 0)
+                m_duringQuestion();
+        }};
     std::vector<WPARAM> m_attention;
     TempFolder m_folder;
 };
@@ -434,7 +432,7 @@ TEST_F(ProcessPanelTest, WatcherListsEveryRowAndAsksForAttentionOnNewCounts)
     // The last row ends the last row's process: ids are held with their rows.
     Select(299);
     ClickDelete();
-    EXPECT_EQ((std::vector<std::string>{"Delete: other.exe?", "Please wait for a while", "Deleted"}), m_asked);
+    EXPECT_EQ((std::vector<std::string>{"Delete: other.exe?", "Please wait for a while", "Deleted"}), m_answers.Texts());
     EXPECT_TRUE(other.WaitForEnd(5000));
     EXPECT_TRUE(hidden.Alive());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Quarantined("other.exe").c_str()));
@@ -452,20 +450,20 @@ TEST_F(ProcessPanelTest, DeleteEndsTheProcessAndQuarantinesItsFile)
     EXPECT_EQ((std::vector<std::string>{"Suspicious", "Risky"}), Column(1));
 
     ClickDelete();
-    EXPECT_EQ(std::vector<std::string>{"Please select a file"}, m_asked);
+    EXPECT_EQ(std::vector<std::string>{"Please select a file"}, m_answers.Texts());
 
-    m_asked.clear();
+    m_answers.Clear();
     m_answer = IDCANCEL;
     Select(RowOf(planted.Path()));
     ClickDelete();
-    EXPECT_EQ(std::vector<std::string>{"Delete: svchost.exe?"}, m_asked);
+    EXPECT_EQ(std::vector<std::string>{"Delete: svchost.exe?"}, m_answers.Texts());
     EXPECT_TRUE(planted.Alive());
     EXPECT_EQ(2u, Column(0).size());
 
-    m_asked.clear();
+    m_answers.Clear();
     m_answer = IDOK;
     ClickDelete();
-    EXPECT_EQ((std::vector<std::string>{"Delete: svchost.exe?", "Please wait for a while", "Deleted"}), m_asked);
+    EXPECT_EQ((std::vector<std::string>{"Delete: svchost.exe?", "Please wait for a while", "Deleted"}), m_answers.Texts());
     EXPECT_TRUE(planted.WaitForEnd(0)) << "the process had not ended before its file was quarantined";
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(planted.Path().c_str()));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Quarantined("svchost.exe").c_str()));
@@ -489,15 +487,15 @@ TEST_F(ProcessPanelTest, AProcessGoneWhileAskingIsNotDeleted)
         WaitForSingleObject(gone.Handle(), 5000);
     };
     ClickDelete();
-    EXPECT_EQ((std::vector<std::string>{"Delete: gone.exe?", "Delete failed"}), m_asked);
+    EXPECT_EQ((std::vector<std::string>{"Delete: gone.exe?", "Delete failed"}), m_answers.Texts());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(gone.Path().c_str())) << "the file was quarantined";
 
     // Ended and released: it cannot be opened any more.
-    m_asked.clear();
+    m_answers.Clear();
     Select(RowOf(exited.Path()));
     m_duringQuestion = [&] { exited.EndAndRelease(); };
     ClickDelete();
-    EXPECT_EQ((std::vector<std::string>{"Delete: exited.exe?", "Delete failed"}), m_asked);
+    EXPECT_EQ((std::vector<std::string>{"Delete: exited.exe?", "Delete failed"}), m_answers.Texts());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(exited.Path().c_str()));
     EXPECT_TRUE(Column(0).empty()) << "the list was not rebuilt";
     EXPECT_EQ("No threat found", Status());

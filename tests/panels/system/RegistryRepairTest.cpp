@@ -120,7 +120,7 @@ TEST_F(RegistryRepairTest, RepairsEveryRowInOrder)
     ASSERT_TRUE(SetNumber(HKEY_LOCAL_MACHINE, HideFileExt, "CheckedValue", 0));
     ASSERT_TRUE(SetNumber(HKEY_CURRENT_USER, BrowserMain, "Settings", 7));
 
-    RepairAnswers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     m_host.Click(IDC_REPAIR_REGISTRY);
     ASSERT_TRUE(m_host.WaitForRun());
     EXPECT_EQ(std::vector<std::string>{"Do you want to repair registry?"}, answers.Texts());
@@ -169,7 +169,7 @@ TEST_F(RegistryRepairTest, MissingPolicyKeysAreNoFailure)
     ASSERT_TRUE(m_registry.system.Missing());
     ASSERT_TRUE(SetNumber(HKEY_LOCAL_MACHINE, ShowAll, "CheckedValue", 0));
     ASSERT_TRUE(SetNumber(HKEY_LOCAL_MACHINE, HideFileExt, "CheckedValue", 0));
-    RepairAnswers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     m_host.Click(IDC_REPAIR_REGISTRY);
     ASSERT_TRUE(m_host.WaitForRun());
     EXPECT_EQ(std::vector<std::string>{"Do you want to repair registry?"}, answers.Texts());
@@ -183,7 +183,7 @@ TEST_F(RegistryRepairTest, ARepairThatCouldNotBeMadeReadsFailed)
     // The folder-option keys are missing and none is created.
     ASSERT_TRUE(m_registry.showAll.Missing());
     ASSERT_TRUE(m_registry.hideFileExt.Missing());
-    RepairAnswers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     m_host.Click(IDC_REPAIR_REGISTRY);
     ASSERT_TRUE(m_host.WaitForRun());
     Rows expected = ExpectedRows();
@@ -197,7 +197,7 @@ TEST_F(RegistryRepairTest, NoAccessToThePoliciesSaysSoAndChangesNothing)
 {
     // Keys cannot be opened or made below this root.
     m_host.Panel().SetRepairRoots({HKEY_PERFORMANCE_DATA, HKEY_PERFORMANCE_DATA, 0});
-    RepairAnswers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     m_host.Click(IDC_REPAIR_REGISTRY);
     ASSERT_TRUE(m_host.WaitForRun());
     const std::vector<std::string> asked = {"Do you want to repair registry?", RepairAccessErrorText};
@@ -214,13 +214,13 @@ TEST_F(RegistryRepairTest, CancelChangesNothingAndASecondClickStartsNoSecondRun)
     ASSERT_TRUE(SetNumber(HKEY_LOCAL_MACHINE, ShowAll, "CheckedValue", 1));
     ASSERT_TRUE(SetNumber(HKEY_LOCAL_MACHINE, HideFileExt, "CheckedValue", 1));
     {
-        RepairAnswers answers(IDCANCEL);
+        MessageBoxAnswers answers(IDCANCEL);
         m_host.Click(IDC_REPAIR_REGISTRY);
         EXPECT_EQ(std::vector<std::string>{"Do you want to repair registry?"}, answers.Texts());
         EXPECT_TRUE(m_host.ButtonsEnabled());
         EXPECT_EQ(1u, ReadRegistryNumber(HKEY_CURRENT_USER, ExplorerPolicies, "NoRun", 0));
     }
-    RepairAnswers answers(IDOK);
+    MessageBoxAnswers answers(IDOK);
     m_host.Click(IDC_REPAIR_REGISTRY);
     // Disabled before the worker runs, so nothing can start a second one.
     EXPECT_FALSE(IsWindowEnabled(m_host.Panel().GetDlgItem(IDC_REPAIR_REGISTRY)));

@@ -1,30 +1,5 @@
 #include "RepairTestSupport.h"
 
-RepairAnswers::RepairAnswers(int answer)
-{
-    InitializeCriticalSection(&m_lock);
-    SetMessageBoxAnswerer([this, answer](const std::string& text, UINT) {
-        EnterCriticalSection(&m_lock);
-        m_texts.push_back(text);
-        LeaveCriticalSection(&m_lock);
-        return answer;
-    });
-}
-
-RepairAnswers::~RepairAnswers()
-{
-    SetMessageBoxAnswerer(nullptr);
-    DeleteCriticalSection(&m_lock);
-}
-
-std::vector<std::string> RepairAnswers::Texts()
-{
-    EnterCriticalSection(&m_lock);
-    std::vector<std::string> texts = m_texts;
-    LeaveCriticalSection(&m_lock);
-    return texts;
-}
-
 LRESULT CALLBACK RepairPanelHost::HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE)

@@ -1,12 +1,11 @@
 // What the repair panel tests share: a host window that stands for the main
-// window and records the panel's requests to be looked at, and answers to the
-// panel's message boxes.
+// window and records the panel's requests to be looked at.
 #pragma once
 
-#include "framework/MessageBox.h"
 #include "panels/system/DiskCleanup.h"
 #include "panels/system/RepairPanel.h"
 #include "panels/system/RepairPanelRes.h"
+#include "support/MessageBoxAnswers.h"
 
 #include <windows.h>
 
@@ -19,20 +18,6 @@
 // What the host gives the panel as its attention window.
 constexpr UINT WM_LOOK_AT_PANEL = WM_APP + 40;
 constexpr WPARAM RepairPanelNumber = 7;
-
-// Answers every message box (from any thread) and records the texts.
-class RepairAnswers {
-public:
-    explicit RepairAnswers(int answer);
-    ~RepairAnswers();
-    RepairAnswers(const RepairAnswers&) = delete;
-    RepairAnswers& operator=(const RepairAnswers&) = delete;
-    std::vector<std::string> Texts();
-
-private:
-    CRITICAL_SECTION m_lock;
-    std::vector<std::string> m_texts;
-};
 
 class RepairPanelHost {
 public:

@@ -3,7 +3,7 @@
 #include "panels/usb/Immunity.h"
 
 #include "drives/DriveDiscovery.h"
-#include "framework/MessageBox.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,29 +28,6 @@ std::string VirusWarning(const std::string& root)
     return "There may be virus on the root directory: " + root +
            " \r\nPlease use Antivirus software to scan your computer!";
 }
-
-// Records every message box and answers OK; the buttons asked for are kept
-// apart from the texts so that a wrong button shows as such.
-class MessageRecorder {
-public:
-    MessageRecorder()
-    {
-        m_previous = SetMessageBoxAnswerer([this](const std::string& text, UINT type) {
-            texts.push_back(text);
-            buttons.push_back(type & MB_TYPEMASK);
-            return IDOK;
-        });
-    }
-    ~MessageRecorder() { SetMessageBoxAnswerer(std::move(m_previous)); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    std::vector<std::string> texts;
-    std::vector<UINT> buttons;
-
-private:
-    MessageBoxAnswerer m_previous;
-};
 
 // The name the file system gives a folder made through "\morvane..\" (Windows
 // keeps both dots, Wine one): what the guard folder must be called.
@@ -190,15 +167,15 @@ void RunDriveCase(const DriveCase& row, void (*operation)(const std::string&, co
     Make(root.Path(), row.entries);
     alarms = 0;
 
-    MessageRecorder messages;
+    MessageBoxAnswers messages;
     operation(root.Path(), alarm);
 
     const std::vector<std::string> after = Describe(root.Path());
     EXPECT_EQ(Expected(row.after), after) << "root holds:\n" << Join(after);
     const std::vector<std::string> warnings =
         row.warns ? std::vector<std::string>{VirusWarning(root.Path())} : std::vector<std::string>{};
-    EXPECT_EQ(warnings, messages.texts);
-    EXPECT_EQ(std::vector<UINT>(warnings.size(), MB_OK), messages.buttons);
+    EXPECT_EQ(warnings, messages.Texts());
+    EXPECT_EQ(std::vector<UINT>(warnings.size(), MB_OK), messages.Types(MB_TYPEMASK));
     EXPECT_EQ(row.warns ? 1 : 0, alarms);
 }
 
@@ -286,9 +263,9 @@ TEST(ImmunityFolder, LinkIsNeverEnteredNorRemoved)
         Operation operation;
     } operations[] = {{"cancel", CancelDriveImmunity}, {"acquire", ImmunizeDrive}};
     for (const auto& op : operations) {
-        MessageRecorder messages;
+        MessageBoxAnswers messages;
         op.operation(root, nullptr);
-        EXPECT_TRUE(messages.texts.empty()) << op.name;
+        EXPECT_TRUE(messages.Texts().empty()) << op.name;
         std::string content;
         EXPECT_TRUE(ReadTestFile(readMe, &content)) << op.name;
         EXPECT_EQ("mine", content) << op.name;
@@ -300,11 +277,11 @@ TEST(ImmunityFolder, MissingRootGetsNothingAndNoMessage)
 {
     TempFolder parent;
     const std::string root = parent.Path() + "no medium\\";
-    MessageRecorder messages;
+    MessageBoxAnswers messages;
     ImmunizeDrive(root, nullptr);
     CancelDriveImmunity(root, nullptr);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(root.c_str()));
-    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
 // Drive types by letter, '0' to '6' (the DRIVE_* values); '-' for no drive.
@@ -451,10 +428,10 @@ TEST(AutorunPolicy, WritesTheDwordWhateverWasThere)
         } else if (row.prior != Prior::None) {
             ASSERT_TRUE(key.Set(REG_DWORD, &numbers[static_cast<int>(row.prior)], sizeof(DWORD)));
         }
-        MessageRecorder messages;
+        MessageBoxAnswers messages;
         row.operation(HKEY_CURRENT_USER, ScratchKey);
         EXPECT_EQ(row.after, key.Value());
-        EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }
 }
 
@@ -466,9 +443,9 @@ TEST(AutorunPolicy, MissingKeyIsCreatedAndWritten)
     using Operation = void (*)(HKEY, const std::string&);
     for (Operation operation : {Operation(DisableUsbAutorun), Operation(EnableUsbAutorun)}) {
         PolicyKey key;
-        MessageRecorder messages;
+        MessageBoxAnswers messages;
         operation(HKEY_CURRENT_USER, missing);
-        EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
         EXPECT_TRUE(KeyExists(missing));
         RegDeleteKeyA(HKEY_CURRENT_USER, missing.c_str());
     }
@@ -496,9 +473,9 @@ TEST(AutorunPolicy, AMachinePolicyIsWrittenInTheViewTheShellReads)
         }
     };
     remove();
-    MessageRecorder messages;
+    MessageBoxAnswers messages;
     DisableUsbAutorun(HKEY_LOCAL_MACHINE, machineKey);
-    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     EXPECT_EQ(std::to_string(0x9F), value(KEY_WOW64_64KEY));
     EXPECT_EQ("no key", value(KEY_WOW64_32KEY));
     remove();
@@ -516,10 +493,10 @@ TEST(AutorunPolicy, FailedWriteIsReported)
     RegCloseKey(probe);
     ASSERT_NE(ERROR_SUCCESS, probeWrite) << "the platform now takes values there; pick another failing key";
 
-    MessageRecorder messages;
+    MessageBoxAnswers messages;
     DisableUsbAutorun(HKEY_PERFORMANCE_DATA, "");
-    EXPECT_EQ(std::vector<std::string>{RegistryErrorText}, messages.texts);
-    EXPECT_EQ(std::vector<UINT>{MB_OK}, messages.buttons);
+    EXPECT_EQ(std::vector<std::string>{RegistryErrorText}, messages.Texts());
+    EXPECT_EQ(std::vector<UINT>{MB_OK}, messages.Types(MB_TYPEMASK));
 }
 
 struct WholeCase {
@@ -561,7 +538,7 @@ TEST(AcquireAndCancel, TreatEveryRootThenThePolicyThenTellTheUser)
             ASSERT_TRUE(WriteTestFile(second / "autorun.inf", "[autorun]", Rhs));
         }
 
-        MessageRecorder messages;
+        MessageBoxAnswers messages;
         (row.acquire ? static_cast<void (*)(const ImmunityScope&)>(AcquireImmunity)
                      : static_cast<void (*)(const ImmunityScope&)>(CancelImmunity))(scope);
 
@@ -569,8 +546,8 @@ TEST(AcquireAndCancel, TreatEveryRootThenThePolicyThenTellTheUser)
         if (row.autorunOnSecond)
             expected.push_back(VirusWarning(second.Path()));
         expected.push_back(row.acquire ? ImmuneText : NotImmuneText);
-        EXPECT_EQ(expected, messages.texts);
-        EXPECT_EQ(std::vector<UINT>(expected.size(), MB_OK), messages.buttons);
+        EXPECT_EQ(expected, messages.Texts());
+        EXPECT_EQ(std::vector<UINT>(expected.size(), MB_OK), messages.Types(MB_TYPEMASK));
         EXPECT_EQ(row.autorunOnSecond ? 1 : 0, alarms);
         EXPECT_EQ(Expected(row.rootsAfter), Describe(first.Path())) << Join(Describe(first.Path()));
         EXPECT_EQ(Expected(row.rootsAfter), Describe(second.Path())) << Join(Describe(second.Path()));

@@ -1,9 +1,9 @@
-#include "framework/MessageBox.h"
 #include "panels/usb/SafeRemoval.h"
 #include "panels/usb/ScanPanel.h"
 #include "panels/usb/ToolsPanel.h"
 #include "panels/usb/ToolsPanelRes.h"
 #include "support/HelperProcess.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -134,24 +134,6 @@ public:
         return logOffWorks;
     }
     const VolumeControl& Volumes() const override { return volumes; }
-};
-
-// Records the questions and answers them from a table (OK by default).
-class Answers {
-public:
-    explicit Answers(std::map<std::string, int> answers = {}) : m_answers(std::move(answers))
-    {
-        SetMessageBoxAnswerer([this](const std::string& text, UINT) {
-            asked.push_back(text);
-            auto answer = m_answers.find(text);
-            return answer != m_answers.end() ? answer->second : IDOK;
-        });
-    }
-    ~Answers() { SetMessageBoxAnswerer(nullptr); }
-    std::vector<std::string> asked;
-
-private:
-    std::map<std::string, int> m_answers;
 };
 
 // A folder on drive Z: (Wine's view of the Unix root), for programs that run
@@ -338,7 +320,7 @@ TEST_F(SafeRemoval, WithoutDrivesTheShellIsEndedAndStartedAgain)
         ASSERT_TRUE(helper->Started());
         m_platform.reallyEnd.insert(helper->Id());
     }
-    Answers answers;
+    MessageBoxAnswers answers;
     RemoveDrivesSafely(m_platform);
 
     EXPECT_TRUE(shell.WaitForEnd(5000));
@@ -347,7 +329,7 @@ TEST_F(SafeRemoval, WithoutDrivesTheShellIsEndedAndStartedAgain)
     EXPECT_EQ(0u, m_platform.ended.count(lookalike.Id()));
     EXPECT_EQ(0u, m_platform.ended.count(GetCurrentProcessId()));
     EXPECT_TRUE(m_log.empty()) << Joined(m_log);
-    EXPECT_TRUE(answers.asked.empty()) << Joined(answers.asked);
+    EXPECT_TRUE(answers.Texts().empty()) << Joined(answers.Texts());
     EXPECT_EQ(std::vector<std::string>{"W:\\WINDOWS\\explorer.exe"}, m_platform.started);
 }
 
@@ -366,7 +348,7 @@ TEST_F(SafeRemoval, ProgramsOnTheDrivesEndAndTheDrivesEject)
     m_platform.letters = "CZ";
     m_platform.windows = "C:\\windows";
     m_platform.ownId = itself.Id();
-    Answers answers;
+    MessageBoxAnswers answers;
     RemoveDrivesSafely(m_platform);
 
     EXPECT_TRUE(onDrive.WaitForEnd(5000));
@@ -375,7 +357,7 @@ TEST_F(SafeRemoval, ProgramsOnTheDrivesEndAndTheDrivesEject)
     EXPECT_EQ(EjectCalls('Z'), m_log);
     ASSERT_FALSE(m_platform.started.empty());
     EXPECT_EQ("C:\\windows\\system32\\RUNDLL32.EXE shell32.dll,Control_RunDLL hotplug.dll", m_platform.started[0]);
-    EXPECT_TRUE(answers.asked.empty()) << Joined(answers.asked);
+    EXPECT_TRUE(answers.Texts().empty()) << Joined(answers.Texts());
 }
 
 TEST_F(SafeRemoval, EachDriveEjectsOrOffersToLogOff)
@@ -400,10 +382,10 @@ TEST_F(SafeRemoval, EachDriveEjectsOrOffersToLogOff)
         platform.letters = c.letters;
         platform.volumes.drives['T'] = Failing(&FakeDrive::lock);
         platform.volumes.drives['U'] = Failing(&FakeDrive::eject);
-        Answers answers({{AskLogOff, c.answer}});
+        MessageBoxAnswers answers(AnswersByText({{AskLogOff, c.answer}}));
         RemoveDrivesSafely(platform);
         const size_t questions = std::string(c.letters).find('T') != std::string::npos ? 1 : 0;
-        EXPECT_EQ(std::vector<std::string>(questions, AskLogOff), answers.asked) << c.name;
+        EXPECT_EQ(std::vector<std::string>(questions, AskLogOff), answers.Texts()) << c.name;
         EXPECT_EQ(c.logOffs, platform.logOffs) << c.name;
         EXPECT_EQ(c.started, platform.started) << c.name;
     }
@@ -420,11 +402,11 @@ TEST_F(SafeRemoval, NoVolumeIsTouchedOutsideTheNtFamilyOrWhileAScanRuns)
         platform.reallyEnd.insert(onDrive.Id());
         platform.letters = "Z";
         platform.family = variant == 0 ? static_cast<DWORD>(OsFamily9x) : static_cast<DWORD>(OsFamilyNt);
-        Answers answers;
+        MessageBoxAnswers answers;
         RemoveDrivesSafely(platform, variant == 0);
         EXPECT_TRUE(onDrive.WaitForEnd(5000)) << variant;
         EXPECT_TRUE(log.empty()) << variant << Joined(log);
-        EXPECT_TRUE(answers.asked.empty()) << variant;
+        EXPECT_TRUE(answers.Texts().empty()) << variant;
     }
 }
 
@@ -459,18 +441,18 @@ TEST_F(SafeRemoval, ToolsPanelAsksStopsTheScanAndRemoves)
     };
 
     {
-        Answers answers({{AskExited, IDCANCEL}});
+        MessageBoxAnswers answers(AnswersByText({{AskExited, IDCANCEL}}));
         click();
-        EXPECT_EQ(std::vector<std::string>{AskExited}, answers.asked);
+        EXPECT_EQ(std::vector<std::string>{AskExited}, answers.Texts());
         EXPECT_TRUE(m_log.empty()) << Joined(m_log);
         EXPECT_TRUE(m_platform.ended.empty());
         EXPECT_TRUE(m_platform.started.empty());
     }
     {
         SetPropA(scan, "stops", reinterpret_cast<HANDLE>(1));
-        Answers answers;
+        MessageBoxAnswers answers;
         click();
-        EXPECT_EQ(std::vector<std::string>{AskExited}, answers.asked);
+        EXPECT_EQ(std::vector<std::string>{AskExited}, answers.Texts());
         CallLog calls = EjectCalls('R');
         calls.insert(calls.begin(), "stop scan " + std::to_string(CToolsPanel::ScanStopWaitMs));
         EXPECT_EQ(calls, m_log);
@@ -480,7 +462,7 @@ TEST_F(SafeRemoval, ToolsPanelAsksStopsTheScanAndRemoves)
         // A scan that will not stop keeps the volumes unlocked.
         m_log.clear();
         RemovePropA(scan, "stops");
-        Answers answers;
+        MessageBoxAnswers answers;
         click();
         EXPECT_EQ(std::vector<std::string>{"stop scan " + std::to_string(CToolsPanel::ScanStopWaitMs)}, m_log);
     }
