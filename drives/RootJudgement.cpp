@@ -23,6 +23,32 @@ bool EndsWithLnk(const std::wstring& name)
     return CompareStringOrdinal(tail.c_str(), -1, L".lnk", -1, TRUE) == CSTR_EQUAL;
 }
 
+// COM for the shell's link object, started by the first shortcut to read:
+// most roots hold none, and starting COM costs more than listing a root.
+class ComOnDemand {
+public:
+    ComOnDemand() = default;
+    ~ComOnDemand()
+    {
+        if (m_started)
+            CoUninitialize();
+    }
+    ComOnDemand(const ComOnDemand&) = delete;
+    ComOnDemand& operator=(const ComOnDemand&) = delete;
+    void Need()
+    {
+        if (m_asked)
+            return;
+        m_asked = true;
+        // A thread that already has COM keeps it as it is (S_FALSE counts too).
+        m_started = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    }
+
+private:
+    bool m_asked = false;
+    bool m_started = false;
+};
+
 bool ListRoot(const std::wstring& root, std::vector<Entry>* entries)
 {
     WIN32_FIND_DATAW found;
@@ -46,6 +72,7 @@ bool JudgeStickRoot(const std::wstring& root, std::vector<RootThreat>* threats)
     if (root.empty() || !ListRoot(root, &entries))
         return false;
     const size_t first = threats->size();
+    ComOnDemand com;
     StickRoot stick;
     // A drive's root has a letter of its own; a folder given to the scanner
     // has none, and only relative paths lead into it.
@@ -64,6 +91,7 @@ bool JudgeStickRoot(const std::wstring& root, std::vector<RootThreat>* threats)
         // Only a file whose name ends in ".lnk" is opened as a shortcut.
         if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !EndsWithLnk(entry.name))
             continue;
+        com.Need();
         const ShortcutFacts facts = ReadShortcutFacts(root + entry.name);
         if (IsRootShortcutThreat(entry.name, facts, stick))
             threats->push_back(RootThreat{entry.name, true, HiddenEntriesStoodFor(entry.name, facts, stick)});

@@ -17,6 +17,7 @@ struct RootThreat {
 // Lists `root` ("E:\" or a folder ending in a backslash) and appends its
 // threats in listing order. False, with nothing appended, when the root cannot
 // be listed. The hidden entries a shortcut stood in for never include another
-// threat of the root. Shortcuts are read through the shell: the calling thread must
-// have COM initialised.
+// threat of the root. Shortcuts are read through the shell: COM is started on
+// the calling thread for the first one and ended on return, unless the thread
+// already had it.
 bool JudgeStickRoot(const std::wstring& root, std::vector<RootThreat>* threats);

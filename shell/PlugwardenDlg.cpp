@@ -4,7 +4,6 @@
 #include "framework/App.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
-#include "framework/Thread.h"
 #include "framework/Window.h"
 #include "panels/usb/AlertSound.h"
 #include "shell/Settings.h"
@@ -37,19 +36,6 @@ UINT TaskbarCreatedMessage()
 {
     static const UINT message = RegisterWindowMessageA("TaskbarCreated");
     return message;
-}
-
-// True when a top-level window carries exactly `title`. FindWindow ignores
-// letter case, and a look-alike title is not the uninstaller.
-bool HasTopLevelWindowTitled(const std::string& title)
-{
-    for (HWND found = FindWindowExA(nullptr, nullptr, nullptr, title.c_str()); found != nullptr;
-         found = FindWindowExA(nullptr, found, nullptr, title.c_str())) {
-        char text[128] = {};
-        if (GetWindowTextA(found, text, sizeof text) == static_cast<int>(title.size()) && title == text)
-            return true;
-    }
-    return false;
 }
 
 void FillTrayIconData(NOTIFYICONDATAA& data, HWND window, HICON icon)
@@ -185,7 +171,7 @@ BOOL CPlugwardenDlg::OnInitDialog()
     AddTrayIcon();
     ShowPanel(PanelInformation);
 
-    BeginWorkerThread(UninstallWatchThreadProc, GetSafeHwnd());
+    m_uninstallWatch.Start(*this, WM_UNINSTALLER_FOUND, LoadResString(IDS_UNINSTALL_TITLE));
 
     SnapshotFixedDrives();
     ReactToUsbDrives();
@@ -396,6 +382,7 @@ void CPlugwardenDlg::OnCancel()
 
 void CPlugwardenDlg::OnDestroy()
 {
+    m_uninstallWatch.Stop();
     RemovePropA(*this, ApplicationName().c_str());
     Shell_NotifyIconA(NIM_DELETE, &TrayIconData);
     m_keyboardGuard.Stop();
@@ -423,18 +410,7 @@ LRESULT CPlugwardenDlg::OnBringForward(WPARAM panel, LPARAM)
 
 LRESULT CPlugwardenDlg::OnUninstallerFound(WPARAM, LPARAM)
 {
+    AppMessageBox(IDS_UNINSTALL_QUIT);
     CDialog::OnCancel();
-    return 0;
-}
-
-UINT CPlugwardenDlg::UninstallWatchThreadProc(void* param)
-{
-    HWND window = static_cast<HWND>(param);
-    const std::string title = LoadResString(IDS_UNINSTALL_TITLE);
-    const std::string notice = LoadResString(IDS_UNINSTALL_QUIT);
-    while (!HasTopLevelWindowTitled(title))
-        Sleep(200);
-    AppMessageBox(notice);
-    PostMessageA(window, WM_UNINSTALLER_FOUND, 0, 0);
     return 0;
 }

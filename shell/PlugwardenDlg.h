@@ -13,6 +13,7 @@
 #include "quarantine/QuarantinePanel.h"
 #include "shell/InfoPanel.h"
 #include "shell/KeyboardGuard.h"
+#include "shell/UninstallWatch.h"
 
 #include <windows.h>
 
@@ -67,7 +68,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    // Posted by the uninstaller watch; the UI thread does the work.
+    // Posted by the uninstaller watch when the uninstaller's window exists.
     enum : UINT {
         WM_UNINSTALLER_FOUND = WM_APP + 1,
     };
@@ -116,8 +117,6 @@ private:
     void RestoreAndRaise();
     CDialog& Panel(int panel);
 
-    static UINT UninstallWatchThreadProc(void* param);
-
     HICON m_icon;
     CImageButton m_tabButtons[PanelCount + 1];
     CInfoPanel m_infoPanel;
@@ -129,6 +128,7 @@ private:
     CToolsPanel m_toolsPanel;
     CAutostartPanel m_autostartPanel;
     bool m_visible[PanelCount + 1] = {};
+    CUninstallWatch m_uninstallWatch;
     RECT m_panelSlot = {}; // client area below the tab row that a panel fills
     CKeyboardGuard m_keyboardGuard;
 

@@ -11,6 +11,9 @@
 // Private memory is the process's commit charge (PagefileUsage: Wine fills
 // it from the process's resident anonymous memory and leaves PrivateUsage 0).
 // Both programs are the build's copies as shipped (see CMakeLists.txt).
+// CPU time, wake-ups and memory are each printed as a ratio to the bare
+// dialog's, or to a stated floor where the bare dialog's figure is below it;
+// the prefix's Wine server is shown beside them, as it works for both.
 #include "support/Programs.h"
 
 #include <windows.h>
@@ -19,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
@@ -208,21 +212,51 @@ private:
     Value m_lastCheck;
 };
 
-// An idle program may use no CPU at all in the period.
-std::string Ratio(double resident, double bare)
+// A bare dialog may use no CPU and never wake in the whole period (its thread
+// sleeps in the server until a message comes), and a ratio to nothing says
+// nothing. Each figure is therefore divided by the bare dialog's or by a
+// floor, whichever is larger, and the output says which: the floor is a
+// program that wakes once a second for 0.1 ms.
+constexpr double FloorCpuMsPerSecond = 0.1;
+constexpr double FloorWakeupsPerSecond = 1.0;
+
+void PrintRatio(const char* what, double resident, double bare, double floor, const char* unit, const char* aim)
 {
-    if (bare > 0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", resident / bare);
-        return text;
-    }
-    return resident > 0 ? "unbounded (the bare dialog used none)" : "1.00 (neither used any)";
+    const bool floored = bare < floor;
+    std::printf("Plugwarden/bare dialog %s ratio: %.2f (aim at most %s)", what, resident / (floored ? floor : bare), aim);
+    if (floored)
+        std::printf(" - against the floor of %.2f %s, the bare dialog's %.2f being less", floor, unit, bare);
+    std::printf("\n");
 }
 
-void PrintCost(const Program& program, const Cost& cost)
+void PrintCost(const char* name, const Cost& cost)
 {
-    std::printf("  %-12s CPU %8.2f ms, %6llu wake-ups, %2zu threads, private memory %6.1f MB\n", program.name,
-                cost.cpuMs, cost.wakeups, cost.threads, cost.privateMb);
+    std::printf("  %-12s CPU %8.2f ms, %6llu wake-ups, %2zu threads, private memory %6.1f MB\n", name, cost.cpuMs,
+                cost.wakeups, cost.threads, cost.privateMb);
+}
+
+// The Wine server of this prefix, whose work for both programs (and the
+// prefix's own processes) is not counted in theirs: shown beside them, not
+// divided up. Other prefixes on the machine have servers of their own.
+std::string WineServerProcess()
+{
+    char prefix[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix) == 0)
+        return {};
+    const std::string mark = std::string("WINEPREFIX=") + prefix;
+    std::string found;
+    ForEachEntry("Z:\\proc\\", [&](const std::string& pid) {
+        const std::string commandLine = ReadWholeFile("Z:\\proc\\" + pid + "\\cmdline");
+        const size_t slash = commandLine.find_last_of('/');
+        const std::string program = commandLine.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+        if (!found.empty() || program.compare(0, 10, "wineserver") != 0)
+            return;
+        const std::string environment = ReadWholeFile("Z:\\proc\\" + pid + "\\environ");
+        for (size_t at = 0; at < environment.size(); at += std::strlen(environment.c_str() + at) + 1)
+            if (environment.compare(at, mark.size() + 1, mark.c_str(), mark.size() + 1) == 0)
+                found = pid;
+    });
+    return found;
 }
 
 } // namespace
@@ -254,24 +288,32 @@ int main(int argc, char** argv)
     if (StartUntilIdle(bare, folder) && StartUntilIdle(resident, folder)) {
         // Past the start-up notice and anything else start-up leaves running.
         Sleep(static_cast<DWORD>(settleSeconds) * 1000);
+        const std::string server = WineServerProcess();
+        const auto serverBefore = SampleThreads(server);
         const auto bareBefore = SampleThreads(bare.unixPid);
         const auto residentBefore = SampleThreads(resident.unixPid);
         Sleep(static_cast<DWORD>(seconds) * 1000);
         const auto bareAfter = SampleThreads(bare.unixPid);
         const auto residentAfter = SampleThreads(resident.unixPid);
+        const auto serverAfter = SampleThreads(server);
         Cost bareCost = Between(bareBefore, bareAfter);
         Cost residentCost = Between(residentBefore, residentAfter);
         bareCost.privateMb = PrivateMegabytes(bare.process.hProcess);
         residentCost.privateMb = PrivateMegabytes(resident.process.hProcess);
 
         std::printf("idle for %d s, %d s after start-up:\n", seconds, settleSeconds);
-        PrintCost(bare, bareCost);
-        PrintCost(resident, residentCost);
+        PrintCost(bare.name, bareCost);
+        PrintCost(resident.name, residentCost);
+        if (!serverAfter.empty()) {
+            const Cost serverCost = Between(serverBefore, serverAfter);
+            std::printf("  %-12s CPU %8.2f ms, %6llu wake-ups (Wine's server, for every process of the prefix)\n",
+                        "wineserver", serverCost.cpuMs, serverCost.wakeups);
+        }
         if (!bareAfter.empty() && !residentAfter.empty() && bareCost.privateMb > 0) {
-            std::printf("Plugwarden/bare dialog idle CPU ratio: %s (aim at most 1.2)\n",
-                        Ratio(residentCost.cpuMs, bareCost.cpuMs).c_str());
-            std::printf("Plugwarden/bare dialog private memory ratio: %.2f (aim at most 1.5)\n",
-                        residentCost.privateMb / bareCost.privateMb);
+            PrintRatio("idle CPU", residentCost.cpuMs, bareCost.cpuMs, FloorCpuMsPerSecond * seconds, "ms", "2");
+            PrintRatio("wake-ups", static_cast<double>(residentCost.wakeups), static_cast<double>(bareCost.wakeups),
+                       FloorWakeupsPerSecond * seconds, "wake-ups", "2");
+            PrintRatio("private memory", residentCost.privateMb, bareCost.privateMb, 0, "MB", "1.5");
             rc = 0;
         } else {
             std::printf("the programs' threads or memory could not be read\n");

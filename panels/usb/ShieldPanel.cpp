@@ -13,8 +13,6 @@
 
 #include <commctrl.h>
 
-#include <objbase.h>
-
 #include <algorithm>
 
 namespace {
@@ -28,22 +26,6 @@ std::wstring LowerWide(std::wstring text)
             c = static_cast<wchar_t>(c - L'A' + L'a');
     return text;
 }
-
-// COM for the shell's link object, for as long as an inspection runs.
-class ComScope {
-public:
-    ComScope() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED(m_result))
-            CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT m_result;
-};
 
 void RenameBlankFolder(const std::wstring& root, const std::wstring& name)
 {
@@ -165,7 +147,6 @@ void CShieldPanel::InspectRoots(const std::vector<std::wstring>& roots)
 {
     EnableButtons(false);
     size_t rowCount = 0;
-    ComScope com;
     for (const std::wstring& root : roots) {
         std::vector<RootThreat> threats;
         if (!JudgeStickRoot(root, &threats))

@@ -402,24 +402,71 @@ TEST_F(StartupTest, EveryPanelIsWholeInTheMainWindow)
     EXPECT_GT(sizes[1].cx, sizes[0].cx * 5 / 4);
 }
 
+// A top-level window titled `title`, made on a thread of its own, as a new
+// program makes its window; with `titledLater` the title is set after the
+// window was made, as a dialog sets its caption while it initialises. The
+// window lives as long as the object.
+class TopLevelWindow {
+public:
+    TopLevelWindow(const char* title, bool titledLater) : m_title(title), m_titledLater(titledLater)
+    {
+        m_made = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        m_end = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+        WaitForSingleObject(m_made, 5000);
+    }
+    ~TopLevelWindow()
+    {
+        SetEvent(m_end);
+        WaitForSingleObject(m_thread, 5000);
+        for (HANDLE handle : {m_thread, m_made, m_end})
+            CloseHandle(handle);
+    }
+    TopLevelWindow(const TopLevelWindow&) = delete;
+    TopLevelWindow& operator=(const TopLevelWindow&) = delete;
+
+private:
+    static DWORD WINAPI Run(void* self)
+    {
+        auto* made = static_cast<TopLevelWindow*>(self);
+        HWND window = CreateWindowExA(0, "STATIC", made->m_titledLater ? "" : made->m_title, WS_POPUP, 0, 0, 10, 10,
+                                      nullptr, nullptr, nullptr, nullptr);
+        if (made->m_titledLater)
+            SetWindowTextA(window, made->m_title);
+        SetEvent(made->m_made);
+        while (MsgWaitForMultipleObjects(1, &made->m_end, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&message);
+        }
+        DestroyWindow(window);
+        return 0;
+    }
+
+    const char* m_title;
+    bool m_titledLater;
+    HANDLE m_made = nullptr;
+    HANDLE m_end = nullptr;
+    HANDLE m_thread = nullptr;
+};
+
 TEST_F(StartupTest, UninstallerWindowEndsTheProgram)
 {
-    Started started;
-    ASSERT_TRUE(Start(Install("Plugwarden.exe"), &started));
-    // Another title, or another letter case, is not the uninstaller.
-    HWND lookalike = CreateWindowExA(0, "STATIC", "Thumbfort uninstall", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                     nullptr, nullptr);
-    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(started.process.hProcess, 1000));
-    EXPECT_EQ(nullptr, FindMessageBox(started.process.dwProcessId, "The Thumbfort will quit!"))
-        << "a look-alike title was taken for the uninstaller";
-    HWND uninstaller = CreateWindowExA(0, "STATIC", "Thumbfort Uninstall", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                       nullptr, nullptr);
-    ASSERT_TRUE(AnswerMessageBox(started.process.dwProcessId, "The Thumbfort will quit!", IDOK));
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started.process.hProcess, 15000));
-    DestroyWindow(uninstaller);
-    DestroyWindow(lookalike);
-    CloseHandle(started.process.hProcess);
-    CloseHandle(started.process.hThread);
+    for (const bool titledLater : {false, true}) {
+        SCOPED_TRACE(titledLater ? "titled after it was made" : "made with its title");
+        Started started;
+        ASSERT_TRUE(Start(Install("Plugwarden.exe"), &started));
+        // Another title, or another letter case, is not the uninstaller.
+        const TopLevelWindow lookalike("Thumbfort uninstall", titledLater);
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(started.process.hProcess, 1000));
+        EXPECT_EQ(nullptr, FindMessageBox(started.process.dwProcessId, "The Thumbfort will quit!"))
+            << "a look-alike title was taken for the uninstaller";
+        const TopLevelWindow uninstaller("Thumbfort Uninstall", titledLater);
+        ASSERT_TRUE(AnswerMessageBox(started.process.dwProcessId, "The Thumbfort will quit!", IDOK));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started.process.hProcess, 15000));
+        CloseHandle(started.process.hProcess);
+        CloseHandle(started.process.hThread);
+    }
 }
 
 // A restarted shell has a taskbar without icons and says so with the
