@@ -27,7 +27,6 @@
 namespace {
 
 const char MainWindowTitle[] = "Thumbfort - tarnwick";
-const char GuardWindowClass[] = "PlugwardenKeyboardGuard";
 const char SettingsKey[] = "SOFTWARE\\tarnwick";
 const char Keyboard[] = "\\\\?\\HID#VID_1337&PID_D00C#8&3f0e9a&0&0000#{884b96c3-56ef-11d1-bc8c-00a0c91e2ce9}";
 const GUID KeyboardClass = {0x884b96c3, 0x56ef, 0x11d1, {0xbc, 0x8c, 0x00, 0xa0, 0xc9, 0x1e, 0x2c, 0xe9}};
@@ -68,19 +67,6 @@ long long LastLock(const std::string& log)
     const std::string content = ReadWholeFile(log);
     const size_t at = content.rfind("lock ");
     return at == std::string::npos ? 0 : std::atoll(content.c_str() + at + 5);
-}
-
-// The keyboard guard's message-only window of process `processId`.
-HWND GuardWindowOf(DWORD processId)
-{
-    for (HWND found = FindWindowExA(HWND_MESSAGE, nullptr, GuardWindowClass, nullptr); found != nullptr;
-         found = FindWindowExA(HWND_MESSAGE, found, GuardWindowClass, nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(found, &owner);
-        if (owner == processId)
-            return found;
-    }
-    return nullptr;
 }
 
 bool SendKeyboardArrival(HWND guard)
@@ -248,7 +234,7 @@ int main(int argc, char** argv)
     HWND guard = nullptr;
     // The main window exists, hidden, before the keyboard guard has started.
     if (!StartAndWaitUntilHidden(exe, folder.c_str(), MainWindowTitle, TimeoutMs, &process, &main, [&] {
-            guard = guard != nullptr ? guard : GuardWindowOf(process.dwProcessId);
+            guard = guard != nullptr ? guard : KeyboardGuardWindowOf(process.dwProcessId);
             return guard != nullptr && ReadWholeFile(log).find("patched") != std::string::npos;
         })) {
         std::printf("the program did not start with the stand-in skin engine and its keyboard guard window\n");

@@ -25,19 +25,7 @@ namespace {
 const char AskDeleteAll[] = "Do you want to delete all?";
 const char PleaseWait[] = "Please wait for a while";
 const char PleaseReplug[] = "Please remove your USB disk and plug it into the computer again";
-const int ShieldList = 1015;
-const int ShieldDeleteAll = 1016;
 const wchar_t Root[] = L"W:\\";
-
-HWND ShieldPanelOf(HWND main)
-{
-    for (HWND panel : PanelsOf(main)) {
-        HWND list = GetDlgItem(panel, ShieldList);
-        if (list != nullptr && ClassOf(list) == WC_LISTVIEWA)
-            return panel;
-    }
-    return nullptr;
-}
 
 struct WideRow {
     std::wstring threat;
@@ -134,12 +122,6 @@ std::vector<std::wstring> Threats(const std::vector<WideRow>& rows)
     return threats;
 }
 
-void PressDeleteAll(HWND shield)
-{
-    PostMessageA(shield, WM_COMMAND, MAKEWPARAM(ShieldDeleteAll, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(shield, ShieldDeleteAll)));
-}
-
 TEST(HostileStick, RowsShowTheRealNamesAndEveryStateIsTrue)
 {
     const std::string exe = Env("PLUGWARDEN_E2E_PROGRAM");
@@ -170,7 +152,7 @@ TEST(HostileStick, RowsShowTheRealNamesAndEveryStateIsTrue)
     program.Answer(PleaseWait, IDOK);
     program.Answer(PleaseReplug, IDOK);
     size_t answeredBefore = program.Answered().size();
-    PressDeleteAll(shield);
+    PressShieldDeleteAll(shield);
     ASSERT_TRUE(program.WaitUntil([&] { return program.Answered().size() >= answeredBefore + 3; }))
         << "answered:" << program.AnsweredList();
     CloseHandle(holder);
@@ -189,7 +171,7 @@ TEST(HostileStick, RowsShowTheRealNamesAndEveryStateIsTrue)
     rows = ListedAfterArrival(program, main, shield, planted.size());
     ASSERT_EQ(planted, Threats(rows)) << Describe(rows);
     answeredBefore = program.Answered().size();
-    PressDeleteAll(shield);
+    PressShieldDeleteAll(shield);
     // The boxes are watched here without answering, so that "Please wait"
     // stays up while the stick goes.
     const bool waiting = WaitUntil(

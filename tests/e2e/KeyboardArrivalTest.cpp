@@ -28,7 +28,6 @@ const char KnownKeyboard[] = "\\\\?\\HID#VID_046D&PID_C31C&MI_00#7&2b4c1a&0&0000
 const char NewKeyboard[] = "\\\\?\\HID#VID_1337&PID_D00C#8&3f0e9a&0&0000#{884b96c3-56ef-11d1-bc8c-00a0c91e2ce9}";
 const GUID KeyboardClass = {0x884b96c3, 0x56ef, 0x11d1, {0xbc, 0x8c, 0x00, 0xa0, 0xc9, 0x1e, 0x2c, 0xe9}};
 const GUID MouseClass = {0x378de44c, 0x56ef, 0x11d1, {0xbc, 0x8c, 0x00, 0xa0, 0xc9, 0x1e, 0x2c, 0xe9}};
-const char GuardWindowClass[] = "PlugwardenKeyboardGuard";
 constexpr UINT CommandKeyboardGuard = 32777;
 constexpr UINT CommandQuit = 1062;
 // The notification-area icon's message and id.
@@ -74,20 +73,6 @@ bool SendInterfaceArrival(HWND guard, const GUID& deviceClass, const std::string
     DWORD_PTR result = 0;
     return SendMessageTimeoutA(guard, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(buffer.data()),
                                SMTO_NORMAL, timeoutMs, &result) != 0;
-}
-
-// The keyboard guard's window of process `processId`: a message-only window,
-// which the list of top-level windows does not show.
-HWND GuardWindowOf(DWORD processId)
-{
-    for (HWND found = FindWindowExA(HWND_MESSAGE, nullptr, GuardWindowClass, nullptr); found != nullptr;
-         found = FindWindowExA(HWND_MESSAGE, found, GuardWindowClass, nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(found, &owner);
-        if (owner == processId)
-            return found;
-    }
-    return nullptr;
 }
 
 std::vector<std::string> StoredKeyboards()
@@ -171,7 +156,7 @@ TEST_F(KeyboardArrivalTest, OnlyAnUnknownKeyboardWithTheGuardOnLocksBeforeAnythi
     RunningProgram program(Program());
     HWND main = StartAndWaitForMainWindow(program, Program());
     ASSERT_NE(nullptr, main);
-    HWND guard = GuardWindowOf(program.Id());
+    HWND guard = KeyboardGuardWindowOf(program.Id());
     ASSERT_NE(nullptr, guard);
     const std::vector<std::string> start = NewCalls();
     ASSERT_FALSE(start.empty());
@@ -216,7 +201,7 @@ TEST_F(KeyboardArrivalTest, AfterTheUnlockOkTrustsTheKeyboardAndCancelStoresNoth
     RunningProgram program(Program());
     HWND main = StartAndWaitForMainWindow(program, Program());
     ASSERT_NE(nullptr, main);
-    HWND guard = GuardWindowOf(program.Id());
+    HWND guard = KeyboardGuardWindowOf(program.Id());
     ASSERT_NE(nullptr, guard);
     NewCalls();
 
@@ -250,7 +235,7 @@ TEST_F(KeyboardArrivalTest, AnUnknownKeyboardLocksWhileTheMainWindowsThreadIsHel
     RunningProgram program(Program());
     HWND main = StartAndWaitForMainWindow(program, Program());
     ASSERT_NE(nullptr, main);
-    HWND guard = GuardWindowOf(program.Id());
+    HWND guard = KeyboardGuardWindowOf(program.Id());
     ASSERT_NE(nullptr, guard) << "the program has no keyboard guard window";
     NewCalls();
 
@@ -286,7 +271,7 @@ TEST_F(KeyboardArrivalTest, WhereTheLockFailsTheQuestionComesAtOnceOnTop)
     RunningProgram program(Program());
     HWND main = StartAndWaitForMainWindow(program, Program());
     ASSERT_NE(nullptr, main);
-    HWND guard = GuardWindowOf(program.Id());
+    HWND guard = KeyboardGuardWindowOf(program.Id());
     ASSERT_NE(nullptr, guard);
     ASSERT_TRUE(SendInterfaceArrival(guard, KeyboardClass, NewKeyboard));
     // Looked for before the driver answers it.

@@ -1,5 +1,6 @@
 #include "ProgramDriver.h"
 
+#include <commctrl.h>
 #include <dbt.h>
 
 #include <algorithm>
@@ -135,6 +136,26 @@ std::vector<HWND> VisiblePanelsOf(HWND main)
         if (IsWindowVisible(panel))
             visible.push_back(panel);
     return visible;
+}
+
+bool IsShieldPanel(HWND panel)
+{
+    HWND list = GetDlgItem(panel, ShieldList);
+    return list != nullptr && ClassOf(list) == WC_LISTVIEWA;
+}
+
+HWND ShieldPanelOf(HWND main)
+{
+    for (HWND panel : PanelsOf(main))
+        if (IsShieldPanel(panel))
+            return panel;
+    return nullptr;
+}
+
+void PressShieldDeleteAll(HWND shield)
+{
+    PostMessageA(shield, WM_COMMAND, MAKEWPARAM(ShieldDeleteAll, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(shield, ShieldDeleteAll)));
 }
 
 std::string Describe(const std::vector<Row>& rows)

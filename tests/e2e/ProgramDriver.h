@@ -148,6 +148,16 @@ std::vector<HWND> PanelsOf(HWND main);
 
 std::vector<HWND> VisiblePanelsOf(HWND main);
 
+// The shield panel's threat list and its Delete all button.
+const int ShieldList = 1015;
+const int ShieldDeleteAll = 1016;
+
+// Other panels use 1015 for other controls: the shield's is a list view.
+bool IsShieldPanel(HWND panel);
+HWND ShieldPanelOf(HWND main);
+// Clicks Delete all as the user would; the questions come to the driver's answers.
+void PressShieldDeleteAll(HWND shield);
+
 struct Row {
     std::string threat;
     std::string state;

@@ -33,19 +33,7 @@ const char PleaseWait[] = "Please wait for a while";
 const char PleaseReplug[] = "Please remove your USB disk and plug it into the computer again";
 const char AskShowHidden[] = "Shortcuts on this drive were hiding your files. Do you want to show the hidden files again?";
 const int ShieldDelete = 1002;
-const int ShieldList = 1015;
-const int ShieldDeleteAll = 1016;
 const DWORD HiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
-HWND ShieldPanelOf(HWND main)
-{
-    for (HWND panel : PanelsOf(main)) {
-        HWND list = GetDlgItem(panel, ShieldList);
-        if (list != nullptr && ClassOf(list) == WC_LISTVIEWA)
-            return panel;
-    }
-    return nullptr;
-}
 
 std::vector<Row> ReadShieldRows(const RunningProgram& program, HWND shield)
 {
@@ -118,8 +106,7 @@ TEST(ShortcutWorm, ShieldDeletesTheShortcutsAndShowsTheFilesAgain)
     program.Answer(AskShowHidden, IDOK);
     program.Answer(PleaseReplug, IDOK);
     const size_t answeredBefore = program.Answered().size();
-    PostMessageA(shield, WM_COMMAND, MAKEWPARAM(ShieldDeleteAll, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(shield, ShieldDeleteAll)));
+    PressShieldDeleteAll(shield);
     ASSERT_TRUE(program.WaitUntil([&] { return program.Answered().size() >= answeredBefore + 4; }))
         << "answered:" << program.AnsweredList();
     EXPECT_EQ((std::vector<std::string>{AskDeleteAll, PleaseWait, AskShowHidden, PleaseReplug}),
@@ -301,8 +288,7 @@ TEST(ShortcutWorm, ShortcutsThatHideWhatTheyStartAreCaughtByShieldAndPlugscan)
     program.Answer(AskDeleteAll, IDOK);
     program.Answer(PleaseReplug, IDOK);
     answeredBefore = program.Answered().size();
-    PostMessageA(shield, WM_COMMAND, MAKEWPARAM(ShieldDeleteAll, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(shield, ShieldDeleteAll)));
+    PressShieldDeleteAll(shield);
     ASSERT_TRUE(program.WaitUntil([&] {
         const auto& answered = program.Answered();
         return std::find(answered.begin() + answeredBefore, answered.end(), PleaseReplug) != answered.end();

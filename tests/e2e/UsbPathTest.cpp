@@ -31,29 +31,12 @@ const char PleaseReplug[] = "Please remove your USB disk and plug it into the co
 
 // Controls of the main window and the shield panel.
 const int TabShield = 1001;
-const int ShieldList = 1015;
-const int ShieldDeleteAll = 1016;
 const int ShieldStatus = 1017;
 const int TrayQuit = 1062;
 const int ProcessList = 1033;
 const int ProcessStatus = 1056;
 
 const UINT TrayIconId = 160;
-
-// Other panels use 1015 for other controls: the shield's is a list view.
-bool IsShieldPanel(HWND panel)
-{
-    HWND list = GetDlgItem(panel, ShieldList);
-    return list != nullptr && ClassOf(list) == WC_LISTVIEWA;
-}
-
-HWND ShieldPanelOf(HWND main)
-{
-    for (HWND panel : PanelsOf(main))
-        if (IsShieldPanel(panel))
-            return panel;
-    return nullptr;
-}
 
 // What the visible panels are, for failure messages.
 std::string DescribePanels(HWND main)
@@ -211,8 +194,7 @@ TEST_F(UsbPath, ArrivalListsRootThreatsAndDeleteAllQuarantinesThem)
     program.Answer(AskDeleteAll, IDOK);
     program.Answer(PleaseWait, IDOK);
     program.Answer(PleaseReplug, IDOK);
-    PostMessageA(shield, WM_COMMAND, MAKEWPARAM(ShieldDeleteAll, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(shield, ShieldDeleteAll)));
+    PressShieldDeleteAll(shield);
     const size_t answeredBefore = program.Answered().size();
     ASSERT_TRUE(program.WaitUntil([&] { return program.Answered().size() >= answeredBefore + 3; }))
         << "Delete all did not ask, wait and ask to re-plug; message boxes answered:" << program.AnsweredList();

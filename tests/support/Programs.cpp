@@ -170,3 +170,16 @@ bool ProcessWatchSetting::Set(const char* delays) const
 ProcessWatcherKeptAway::ProcessWatcherKeptAway() : ProcessWatchSetting(ProcessWatchNever)
 {
 }
+
+HWND KeyboardGuardWindowOf(DWORD processId)
+{
+    const char guardWindowClass[] = "PlugwardenKeyboardGuard";
+    for (HWND found = FindWindowExA(HWND_MESSAGE, nullptr, guardWindowClass, nullptr); found != nullptr;
+         found = FindWindowExA(HWND_MESSAGE, found, guardWindowClass, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(found, &owner);
+        if (owner == processId)
+            return found;
+    }
+    return nullptr;
+}

@@ -37,6 +37,10 @@ HWND FindTopLevelWindow(const std::function<bool(HWND)>& match);
 // when it has none (yet).
 HWND FindWindowOf(DWORD processId, const char* title);
 
+// The keyboard guard's window of process `processId`: a message-only window,
+// which the list of top-level windows does not show; null when it has none.
+HWND KeyboardGuardWindowOf(DWORD processId);
+
 // A steady clock in milliseconds, to a fraction of one.
 double NowMs();
 
