@@ -147,6 +147,11 @@ TEST(HostileStick, RowsShowTheRealNamesAndEveryStateIsTrue)
     EXPECT_EQ(planted, Threats(rows)) << Describe(rows);
     for (const WideRow& row : rows)
         EXPECT_EQ(L"Risky", row.state) << Describe(rows);
+    const std::string shots = Env("PLUGWARDEN_E2E_SHOTS");
+    if (!shots.empty()) {
+        RestoreAndSettle(main);
+        EXPECT_TRUE(CaptureWindow(main, shots + "\\shield-hostile-names.bmp")) << "screen capture failed";
+    }
 
     program.Answer(AskDeleteAll, IDOK);
     program.Answer(PleaseWait, IDOK);
