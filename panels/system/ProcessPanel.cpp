@@ -165,19 +165,11 @@ void CProcessPanel::ApplyRows(unsigned pass, std::vector<ProcessRow> rows)
     SetItemText(IDC_PROCESS_STATUS, LoadResString(m_rows.empty() ? IDS_NO_THREAT_FOUND : IDS_PROCESS_AT_RISK));
 }
 
-const std::wstring& CProcessPanel::Text(UINT id)
-{
-    std::wstring& text = m_texts[id];
-    if (text.empty())
-        text = WideFromAnsi(LoadResString(id));
-    return text;
-}
-
 const std::wstring& CProcessPanel::CellText(const ProcessRow& row, int column)
 {
     switch (column) {
     case 0: return row.name;
-    case 1: return Text(row.verdict);
+    case 1: return m_stateTexts.WideText(row.verdict);
     default: return row.path;
     }
 }

@@ -3,12 +3,12 @@
 
 #include "controls/ImageButton.h"
 #include "framework/Dialog.h"
+#include "panels/ReportList.h"
 #include "panels/StatusFont.h"
 #include "panels/system/ProcessVerdicts.h"
 
 #include <windows.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +91,6 @@ private:
     LRESULT OnNotifyFormat(WPARAM from, LPARAM);
     void OnGetDisplayInfoW(NMHDR* header, LRESULT*);
     const std::wstring& CellText(const ProcessRow& row, int column);
-    const std::wstring& Text(UINT id);
 
     HWND m_list = nullptr;
     CStatusFont m_statusFont;
@@ -101,7 +100,7 @@ private:
     unsigned m_appliedPass = 0;
     bool m_drawn = false; // the list and status line show m_rows
     unsigned m_watchPassesSeen = 0;
-    std::map<UINT, std::wstring> m_texts;
+    CStateTexts m_stateTexts;
 
     std::shared_ptr<const ProcessSource> m_source;
     std::shared_ptr<WatchShared> m_watch;

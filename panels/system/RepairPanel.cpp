@@ -141,22 +141,14 @@ LRESULT CRepairPanel::OnRepairFinished(WPARAM generation, LPARAM bringForward)
     return 0;
 }
 
-const std::string& CRepairPanel::StateText(UINT id)
-{
-    std::string& text = m_stateTexts[id];
-    if (text.empty())
-        text = LoadResString(id);
-    return text;
-}
-
 std::string CRepairPanel::CellText(int row, int column)
 {
     const RepairRow& cells = m_rows[row];
     if (column == 0)
         return cells.content;
     // A repair that could not be made in full must not read as done.
-    return cells.failed ? FormatResString(IDS_REPAIR_FAILED, StateText(cells.state).c_str())
-                        : StateText(cells.state);
+    return cells.failed ? FormatResString(IDS_REPAIR_FAILED, m_stateTexts.Text(cells.state).c_str())
+                        : m_stateTexts.Text(cells.state);
 }
 
 void CRepairPanel::OnGetDisplayInfoA(NMHDR* header, LRESULT*)

@@ -6,12 +6,12 @@
 #include "controls/ImageButton.h"
 #include "framework/Dialog.h"
 #include "framework/Thread.h"
+#include "panels/ReportList.h"
 #include "panels/system/RegistryRepair.h"
 #include "panels/system/RepairRows.h"
 
 #include <windows.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -55,7 +55,6 @@ private:
 
     void OnGetDisplayInfoA(NMHDR* header, LRESULT*);
     std::string CellText(int row, int column);
-    const std::string& StateText(UINT id);
 
     HWND m_list = nullptr;
     HWND m_animation = nullptr;
@@ -67,7 +66,7 @@ private:
     WPARAM m_attentionParam = 0;
     // The rows the list shows; only the UI thread touches them.
     std::vector<RepairRow> m_rows;
-    std::map<UINT, std::string> m_stateTexts;
+    CStateTexts m_stateTexts;
     // Counts the lists the panel has shown; a worker's rows carry theirs.
     unsigned m_listGeneration = 0;
     bool m_running = false;
