@@ -113,6 +113,6 @@ int main()
 
     std::printf("root entries listed: %d, threat rows: %d\n", listed, rows);
     std::printf("bare listing: %.3f ms, InspectDrives: %.3f ms (median of %d)\n", bare * 1000, inspect * 1000, Rounds);
-    std::printf("InspectDrives/bare listing time ratio: %.2f (target at most 2)\n", inspect / bare);
+    std::printf("InspectDrives/bare listing time ratio: %.2f (target at most 1.3)\n", inspect / bare);
     return rows == 100 ? 0 : 1;
 }
