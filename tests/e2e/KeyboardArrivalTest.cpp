@@ -127,6 +127,16 @@ protected:
         return lines;
     }
 
+    // Starts the program and finds its main window and the keyboard guard's
+    // window; the test fails when either is missing.
+    void StartWithGuard(RunningProgram& program, HWND* main, HWND* guard)
+    {
+        *main = StartAndWaitForMainWindow(program, Program());
+        ASSERT_NE(nullptr, *main);
+        *guard = KeyboardGuardWindowOf(program.Id());
+        ASSERT_NE(nullptr, *guard) << "the program has no keyboard guard window";
+    }
+
     void InstallRecorder()
     {
         ASSERT_TRUE(CopyFileA(BuildPath(KEYBOARD_GUARD_RECORDER_DLL).c_str(), (m_folder / "SkinLoad.dll").c_str(),
@@ -154,10 +164,9 @@ TEST_F(KeyboardArrivalTest, OnlyAnUnknownKeyboardWithTheGuardOnLocksBeforeAnythi
 {
     InstallRecorder();
     RunningProgram program(Program());
-    HWND main = StartAndWaitForMainWindow(program, Program());
-    ASSERT_NE(nullptr, main);
-    HWND guard = KeyboardGuardWindowOf(program.Id());
-    ASSERT_NE(nullptr, guard);
+    HWND main = nullptr;
+    HWND guard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithGuard(program, &main, &guard));
     const std::vector<std::string> start = NewCalls();
     ASSERT_FALSE(start.empty());
     ASSERT_EQ("patched", start.front()) << "the stand-in did not reach the program's LockWorkStation import";
@@ -199,10 +208,9 @@ TEST_F(KeyboardArrivalTest, AfterTheUnlockOkTrustsTheKeyboardAndCancelStoresNoth
 {
     InstallRecorder();
     RunningProgram program(Program());
-    HWND main = StartAndWaitForMainWindow(program, Program());
-    ASSERT_NE(nullptr, main);
-    HWND guard = KeyboardGuardWindowOf(program.Id());
-    ASSERT_NE(nullptr, guard);
+    HWND main = nullptr;
+    HWND guard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithGuard(program, &main, &guard));
     NewCalls();
 
     // Cancel: nothing stored, a word to unplug it, and it locks again when it comes back.
@@ -233,10 +241,9 @@ TEST_F(KeyboardArrivalTest, AnUnknownKeyboardLocksWhileTheMainWindowsThreadIsHel
 {
     InstallRecorder();
     RunningProgram program(Program());
-    HWND main = StartAndWaitForMainWindow(program, Program());
-    ASSERT_NE(nullptr, main);
-    HWND guard = KeyboardGuardWindowOf(program.Id());
-    ASSERT_NE(nullptr, guard) << "the program has no keyboard guard window";
+    HWND main = nullptr;
+    HWND guard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithGuard(program, &main, &guard));
     NewCalls();
 
     // The main window's thread held still, as a long inspection of a stick
@@ -269,10 +276,9 @@ TEST_F(KeyboardArrivalTest, WhereTheLockFailsTheQuestionComesAtOnceOnTop)
 {
     // No stand-in: the system's LockWorkStation, which fails under Wine.
     RunningProgram program(Program());
-    HWND main = StartAndWaitForMainWindow(program, Program());
-    ASSERT_NE(nullptr, main);
-    HWND guard = KeyboardGuardWindowOf(program.Id());
-    ASSERT_NE(nullptr, guard);
+    HWND main = nullptr;
+    HWND guard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithGuard(program, &main, &guard));
     ASSERT_TRUE(SendInterfaceArrival(guard, KeyboardClass, NewKeyboard));
     // Looked for before the driver answers it.
     HWND question = nullptr;
