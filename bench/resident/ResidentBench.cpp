@@ -2,7 +2,14 @@
 // against a bare hidden dialog program started beside it in the same run:
 // CPU time over the measured period and private memory at its end.
 //
-//   resident_bench [seconds [settle-seconds]]   (defaults 60 and 5)
+//   resident_bench [seconds [settle-seconds]]   (defaults 60 and 15)
+//
+// The settling time is longer than the process shield's first pass comes
+// after start-up (5 s), so that the period measured is idle: that pass judges
+// every process once, and where it lists one (under Wine: the system's own
+// programs, which carry no version information) it brings the window forward,
+// which alone costs about a thousand wake-ups. A window that came forward is
+// closed to the notification area, as its user would, before the period.
 //
 // Under Wine a process's times come in 10 ms ticks, too coarse for an idle
 // program, so CPU time is the scheduler's nanosecond figure summed over the
@@ -65,6 +72,7 @@ std::string UnixProcessOf(const std::string& exe)
 struct ThreadSample {
     unsigned long long cpuNs = 0;
     unsigned long long wakeups = 0;
+    std::string name; // the Unix thread's name, as Wine set it
 };
 
 // Per thread of a Unix process: CPU time and times run, from schedstat.
@@ -75,8 +83,12 @@ std::map<std::string, ThreadSample> SampleThreads(const std::string& pid)
     ForEachEntry(tasks, [&](const std::string& tid) {
         unsigned long long cpu = 0, waiting = 0, slices = 0;
         const std::string stat = ReadWholeFile(tasks + tid + "\\schedstat");
-        if (std::sscanf(stat.c_str(), "%llu %llu %llu", &cpu, &waiting, &slices) == 3)
-            threads[tid] = {cpu, slices};
+        if (std::sscanf(stat.c_str(), "%llu %llu %llu", &cpu, &waiting, &slices) != 3)
+            return;
+        std::string name = ReadWholeFile(tasks + tid + "\\comm");
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\0'))
+            name.pop_back();
+        threads[tid] = {cpu, slices, name};
     });
     return threads;
 }
@@ -235,6 +247,18 @@ void PrintCost(const char* name, const Cost& cost)
                 cost.wakeups, cost.threads, cost.privateMb);
 }
 
+// Where a program's cost goes, thread by thread: the figures that say which
+// thread to look at.
+void PrintThreads(const std::map<std::string, ThreadSample>& before, const std::map<std::string, ThreadSample>& after)
+{
+    for (const auto& [tid, now] : after) {
+        const auto then = before.find(tid);
+        const ThreadSample start = then != before.end() ? then->second : ThreadSample{};
+        std::printf("    thread %-8s %-16s CPU %8.2f ms, %6llu wake-ups\n", tid.c_str(), now.name.c_str(),
+                    static_cast<double>(now.cpuNs - start.cpuNs) / 1e6, now.wakeups - start.wakeups);
+    }
+}
+
 // The Wine server of this prefix, whose work for both programs (and the
 // prefix's own processes) is not counted in theirs: shown beside them, not
 // divided up. Other prefixes on the machine have servers of their own.
@@ -264,7 +288,7 @@ std::string WineServerProcess()
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    const int settleSeconds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int settleSeconds = argc > 2 ? std::atoi(argv[2]) : 15;
     if (seconds <= 0 || settleSeconds < 0) {
         std::printf("usage: resident_bench [seconds [settle-seconds]]\n");
         return 2;
@@ -288,6 +312,11 @@ int main(int argc, char** argv)
     if (StartUntilIdle(bare, folder) && StartUntilIdle(resident, folder)) {
         // Past the start-up notice and anything else start-up leaves running.
         Sleep(static_cast<DWORD>(settleSeconds) * 1000);
+        if (IsWindowVisible(resident.window)) {
+            std::printf("Plugwarden came forward during start-up; closed to the notification area\n");
+            PostMessageA(resident.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            Sleep(2000);
+        }
         const std::string server = WineServerProcess();
         const auto serverBefore = SampleThreads(server);
         const auto bareBefore = SampleThreads(bare.unixPid);
@@ -304,6 +333,7 @@ int main(int argc, char** argv)
         std::printf("idle for %d s, %d s after start-up:\n", seconds, settleSeconds);
         PrintCost(bare.name, bareCost);
         PrintCost(resident.name, residentCost);
+        PrintThreads(residentBefore, residentAfter);
         if (!serverAfter.empty()) {
             const Cost serverCost = Between(serverBefore, serverAfter);
             std::printf("  %-12s CPU %8.2f ms, %6llu wake-ups (Wine's server, for every process of the prefix)\n",
