@@ -34,3 +34,17 @@ DWORD BeginWorkerThread(WorkerProc proc, void* param, int priority)
     CloseHandle(thread);
     return id;
 }
+
+void RunSharedMessageLoop()
+{
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                return;
+            DispatchMessageA(&msg);
+        }
+        // Alertable: a queued call or a timer's routine ends the wait too.
+        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_ALERTABLE | MWMO_INPUTAVAILABLE);
+    }
+}

@@ -11,6 +11,13 @@ using WorkerProc = UINT (*)(void* param);
 // Returns the thread id, 0 when the thread could not be created.
 DWORD BeginWorkerThread(WorkerProc proc, void* param, int priority = THREAD_PRIORITY_NORMAL);
 
+// The message loop of a worker thread that other jobs may share: besides its
+// windows' messages it runs the calls queued to the thread (QueueUserAPC) and
+// the routines of waitable timers set on it. Under Wine every thread costs
+// about 1 MB of private memory, so a resident program's periodic jobs ride on
+// a thread it has anyway. Returns at WM_QUIT.
+void RunSharedMessageLoop();
+
 // Posts the end of a worker's job to its window on every way out of the
 // thread procedure, so the window never stays in a state only the worker could
 // end. The values posted can be set until then.

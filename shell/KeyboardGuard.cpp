@@ -335,9 +335,7 @@ UINT GuardThreadProc(void* param)
     SetEvent(start->ready);
     if (!opened)
         return 0;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
-        DispatchMessageA(&msg);
+    RunSharedMessageLoop();
     return 0;
 }
 
@@ -370,10 +368,12 @@ void CKeyboardGuard::Start(HWND window, UINT unknownMessage)
     // The thread does nothing that waits for this one before it is ready.
     // Above the UI thread's priority: on a loaded machine a busy UI thread
     // must not delay the lock either.
-    if (BeginWorkerThread(GuardThreadProc, &start, THREAD_PRIORITY_ABOVE_NORMAL) != 0)
+    const DWORD thread = BeginWorkerThread(GuardThreadProc, &start, THREAD_PRIORITY_ABOVE_NORMAL);
+    if (thread != 0)
         WaitForSingleObject(start.ready, INFINITE);
     CloseHandle(start.ready);
     m_guardWindow = start.window;
+    m_threadId = start.window != nullptr ? thread : 0;
     m_enabled = start.enabled;
     m_trusted = start.trusted;
 }
@@ -387,6 +387,7 @@ void CKeyboardGuard::Stop()
     if (m_guardWindow != nullptr)
         SendMessageA(m_guardWindow, WM_CLOSE, 0, 0);
     m_guardWindow = nullptr;
+    m_threadId = 0;
     m_platform.UnregisterSessionEvents();
     MSG msg;
     while (PeekMessageA(&msg, m_window, m_unknownMessage, m_unknownMessage, PM_REMOVE))

@@ -68,6 +68,9 @@ public:
     void SetEnabled(bool on);
     // The window keyboard arrivals go to; null before Start and after Stop.
     HWND GuardWindow() const { return m_guardWindow; }
+    // The guard's thread, which runs RunSharedMessageLoop: other periodic
+    // jobs may queue themselves to it. 0 before Start and after Stop.
+    DWORD ThreadId() const { return m_threadId; }
 
     // The posted `unknownMessage`: wParam is nonzero when the workstation
     // locked, lParam the keyboard's name, which this takes over. Its
@@ -93,6 +96,7 @@ private:
     HWND m_window = nullptr;
     UINT m_unknownMessage = 0;
     HWND m_guardWindow = nullptr;
+    DWORD m_threadId = 0;
     bool m_sessionEvents = false;
     bool m_enabled = true;
     std::vector<std::string> m_trusted; // as last read or written by the UI thread

@@ -159,6 +159,10 @@ BOOL CPlugwardenDlg::OnInitDialog()
     if (settings != nullptr)
         RegCloseKey(settings);
     m_processPanel.SetAttentionWindow(*this, WM_BRING_FORWARD, PanelProcess);
+    // No thread of its own for the process watcher: its passes are short
+    // once the first is done, and an arrival that comes during one is
+    // judged as soon as it ends.
+    m_processPanel.SetWatchThread(m_keyboardGuard.ThreadId());
     m_repairPanel.SetAttentionWindow(*this, WM_BRING_FORWARD, PanelRepair);
     for (CDialog* panel : creationOrder)
         panel->Create(*this);

@@ -42,6 +42,27 @@ bool ProcessRunsProgram(HANDLE process, const std::wstring& path)
                                 static_cast<int>(path.size()), TRUE) == CSTR_EQUAL;
 }
 
+// The watcher's state on the thread its passes run on; only that thread touches it.
+struct CProcessPanel::Watcher {
+    std::unique_ptr<WatchJob> job;
+    HANDLE timer = nullptr;
+    // Remembers between passes, so that a pass judges only what is new.
+    ProcessJudge judge;
+    size_t previous = 0;
+};
+
+namespace {
+
+// Waitable timers count in 100 ns; a negative time is relative to now.
+LARGE_INTEGER DueIn(DWORD milliseconds)
+{
+    LARGE_INTEGER due;
+    due.QuadPart = -10000LL * static_cast<LONGLONG>(milliseconds) - 1;
+    return due;
+}
+
+} // namespace
+
 CProcessPanel::WatchShared::WatchShared() : stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 CProcessPanel::WatchShared::~WatchShared()
@@ -96,7 +117,19 @@ BOOL CProcessPanel::OnInitDialog()
     m_watch = std::make_shared<WatchShared>();
     auto* job = new WatchJob{*this,   m_attention, m_attentionMessage, m_attentionParam,
                              m_delays, m_watch,    m_source};
-    if (m_watch->stop == nullptr || BeginWorkerThread(ProcessWatchThread, job) == 0)
+    if (m_watch->stop == nullptr) {
+        delete job;
+        return TRUE;
+    }
+    if (m_watchThreadId != 0)
+        m_watchThread = OpenThread(THREAD_SET_CONTEXT, FALSE, m_watchThreadId);
+    if (m_watchThread != nullptr && QueueUserAPC(StartWatch, m_watchThread, reinterpret_cast<ULONG_PTR>(job)))
+        return TRUE;
+    if (m_watchThread != nullptr)
+        CloseHandle(m_watchThread);
+    const DWORD own = BeginWorkerThread(OwnWatchThread, job);
+    m_watchThread = own != 0 ? OpenThread(THREAD_SET_CONTEXT, FALSE, own) : nullptr;
+    if (own == 0)
         delete job;
     return TRUE;
 }
@@ -110,28 +143,73 @@ void CProcessPanel::StopWatch()
 {
     if (m_watch != nullptr && m_watch->stop != nullptr)
         SetEvent(m_watch->stop);
+    if (m_watchThread == nullptr)
+        return;
+    // Queued after the watcher's start, so it finds the watcher; a thread
+    // that has ended runs nothing more anyway.
+    auto* shared = new std::shared_ptr<WatchShared>(m_watch);
+    if (!QueueUserAPC(EndWatch, m_watchThread, reinterpret_cast<ULONG_PTR>(shared)))
+        delete shared;
+    CloseHandle(m_watchThread);
+    m_watchThread = nullptr;
 }
 
-UINT CProcessPanel::ProcessWatchThread(void* param)
+void CALLBACK CProcessPanel::StartWatch(ULONG_PTR job)
 {
-    std::unique_ptr<WatchJob> job(static_cast<WatchJob*>(param));
-    if (WaitForSingleObject(job->shared->stop, job->delays.firstMs) != WAIT_TIMEOUT)
-        return 0;
-    size_t previous = 0;
-    // Remembers between passes, so that a pass judges only what is new.
-    ProcessJudge judge;
-    for (;;) {
-        Batch batch{job->shared->NextPass(), judge.Pass(*job->source)};
-        const size_t count = batch.rows.size();
-        // The panel applies the rows on its own thread; a destroyed panel
-        // makes the call return at once.
-        SendMessageA(job->panel, WM_PROCESS_BATCH, 0, reinterpret_cast<LPARAM>(&batch));
-        if (ShouldBringForward(previous, count) && job->attention != nullptr)
-            PostMessageA(job->attention, job->attentionMessage, job->attentionParam, 0);
-        previous = count;
-        if (WaitForSingleObject(job->shared->stop, job->delays.periodMs) != WAIT_TIMEOUT)
-            return 0;
+    auto* watcher = new Watcher;
+    watcher->job.reset(reinterpret_cast<WatchJob*>(job));
+    WatchShared& shared = *watcher->job->shared;
+    watcher->timer = CreateWaitableTimerA(nullptr, FALSE, nullptr);
+    const LARGE_INTEGER due = DueIn(watcher->job->delays.firstMs);
+    if (watcher->timer == nullptr || !SetWaitableTimer(watcher->timer, &due, 0, OnWatchTimer, watcher, FALSE)) {
+        if (watcher->timer != nullptr)
+            CloseHandle(watcher->timer);
+        delete watcher;
+        shared.ended = true;
+        return;
     }
+    shared.watcher = watcher;
+}
+
+void CALLBACK CProcessPanel::EndWatch(ULONG_PTR param)
+{
+    const std::unique_ptr<std::shared_ptr<WatchShared>> shared(reinterpret_cast<std::shared_ptr<WatchShared>*>(param));
+    Watcher* watcher = (*shared)->watcher;
+    if (watcher != nullptr) {
+        CancelWaitableTimer(watcher->timer);
+        CloseHandle(watcher->timer);
+        delete watcher;
+    }
+    (*shared)->watcher = nullptr;
+    (*shared)->ended = true;
+}
+
+void CALLBACK CProcessPanel::OnWatchTimer(void* param, DWORD, DWORD)
+{
+    auto* watcher = static_cast<Watcher*>(param);
+    const WatchJob& job = *watcher->job;
+    // Stopped: the end queued after this pass's timer comes next.
+    if (WaitForSingleObject(job.shared->stop, 0) != WAIT_TIMEOUT)
+        return;
+    Batch batch{job.shared->NextPass(), watcher->judge.Pass(*job.source)};
+    const size_t count = batch.rows.size();
+    // The panel applies the rows on its own thread; a destroyed panel makes
+    // the call return at once.
+    SendMessageA(job.panel, WM_PROCESS_BATCH, 0, reinterpret_cast<LPARAM>(&batch));
+    if (ShouldBringForward(watcher->previous, count) && job.attention != nullptr)
+        PostMessageA(job.attention, job.attentionMessage, job.attentionParam, 0);
+    watcher->previous = count;
+    const LARGE_INTEGER due = DueIn(job.delays.periodMs);
+    SetWaitableTimer(watcher->timer, &due, 0, OnWatchTimer, watcher, FALSE);
+}
+
+UINT CProcessPanel::OwnWatchThread(void* job)
+{
+    const std::shared_ptr<WatchShared> shared = reinterpret_cast<WatchJob*>(job)->shared;
+    StartWatch(reinterpret_cast<ULONG_PTR>(job));
+    while (!shared->ended)
+        SleepEx(INFINITE, TRUE);
+    return 0;
 }
 
 LRESULT CProcessPanel::OnProcessBatch(WPARAM, LPARAM batch)

@@ -31,6 +31,9 @@ public:
     // Set before Create. Where the watcher takes its processes from.
     void SetProcessSource(std::shared_ptr<const ProcessSource> source);
     void SetWatchDelays(const ProcessWatchDelays& delays) { m_delays = delays; }
+    // The thread the watcher's passes run on, one that runs
+    // RunSharedMessageLoop; without one the watcher has a thread of its own.
+    void SetWatchThread(DWORD threadId) { m_watchThreadId = threadId; }
     // The window the watcher posts `message` (with wParam `param`) to when the
     // user should look at the panel.
     void SetAttentionWindow(HWND window, UINT message, WPARAM param);
@@ -60,6 +63,7 @@ private:
 
     // What the panel and its watcher share: the stop signal and the numbers
     // of the passes, so that a pass begun before a newer one is dropped.
+    struct Watcher;
     struct WatchShared {
         WatchShared();
         ~WatchShared();
@@ -68,6 +72,9 @@ private:
         HANDLE stop;
         volatile LONG passes = 0;
         unsigned NextPass() { return static_cast<unsigned>(InterlockedIncrement(&passes)); }
+        // The watcher's thread's own: its running watcher, and whether it has ended.
+        Watcher* watcher = nullptr;
+        bool ended = false;
     };
     struct WatchJob {
         HWND panel;
@@ -83,7 +90,11 @@ private:
         std::vector<ProcessRow> rows;
     };
 
-    static UINT ProcessWatchThread(void* param);
+    // The watcher's passes, on a waitable timer of the thread they run on.
+    static void CALLBACK StartWatch(ULONG_PTR job);
+    static void CALLBACK OnWatchTimer(void* watcher, DWORD, DWORD);
+    static void CALLBACK EndWatch(ULONG_PTR shared);
+    static UINT OwnWatchThread(void* job);
     LRESULT OnProcessBatch(WPARAM, LPARAM batch);
     void ApplyRows(unsigned pass, std::vector<ProcessRow> rows);
     void OnDelete();
@@ -104,6 +115,8 @@ private:
 
     std::shared_ptr<const ProcessSource> m_source;
     std::shared_ptr<WatchShared> m_watch;
+    DWORD m_watchThreadId = 0;
+    HANDLE m_watchThread = nullptr; // held to queue the watcher's end to it
     ProcessWatchDelays m_delays;
     HWND m_attention = nullptr;
     UINT m_attentionMessage = 0;

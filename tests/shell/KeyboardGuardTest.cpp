@@ -173,6 +173,44 @@ TEST_F(KeyboardGuardTest, ArrivalsAreJudgedOnAThreadOfTheGuardsOwnThatEndsWithSt
     CloseHandle(thread);
 }
 
+// What a call queued to the guard's thread saw.
+struct QueuedCall {
+    HANDLE done;
+    DWORD thread;
+};
+
+void CALLBACK RunQueuedCall(ULONG_PTR param)
+{
+    auto* call = reinterpret_cast<QueuedCall*>(param);
+    call->thread = GetCurrentThreadId();
+    SetEvent(call->done);
+}
+
+TEST_F(KeyboardGuardTest, OtherJobsShareTheGuardsThreadWhichStillLocks)
+{
+    Store({First});
+    CKeyboardGuard guard(m_platform);
+    EXPECT_EQ(0u, guard.ThreadId());
+    guard.Start(m_window, UnknownMessage);
+    ASSERT_NE(nullptr, guard.GuardWindow());
+    const DWORD threadId = GetWindowThreadProcessId(guard.GuardWindow(), nullptr);
+    EXPECT_EQ(threadId, guard.ThreadId());
+
+    HANDLE thread = OpenThread(THREAD_SET_CONTEXT, FALSE, guard.ThreadId());
+    ASSERT_NE(nullptr, thread);
+    QueuedCall call = {CreateEventA(nullptr, TRUE, FALSE, nullptr), 0};
+    ASSERT_TRUE(QueueUserAPC(RunQueuedCall, thread, reinterpret_cast<ULONG_PTR>(&call)));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(call.done, 5000)) << "the queued call never ran";
+    EXPECT_EQ(threadId, call.thread);
+    EXPECT_TRUE(Locks(guard, Rogue));
+    EXPECT_EQ(1, Deliver(guard));
+
+    guard.Stop();
+    EXPECT_EQ(0u, guard.ThreadId());
+    CloseHandle(call.done);
+    CloseHandle(thread);
+}
+
 TEST_F(KeyboardGuardTest, AValueOfAnotherTypeTrustsNobody)
 {
     ASSERT_TRUE(m_keyboards.SetText(First));

@@ -1,6 +1,7 @@
 #include "../HostileNames.h"
 #include "drives/DrivesRes.h"
 #include "framework/Strings.h"
+#include "framework/Thread.h"
 #include "panels/system/ProcessVerdicts.h"
 #include "panels/system/ProcessPanel.h"
 #include "panels/system/ProcessPanelRes.h"
@@ -80,6 +81,54 @@ std::vector<Listed> Describe(const std::vector<ProcessRow>& rows)
     std::sort(listed.begin(), listed.end());
     return listed;
 }
+
+// A thread that runs the shared loop, as the keyboard guard's does, with a
+// window of its own.
+class SharedLoopThread {
+public:
+    SharedLoopThread() : m_ready(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_thread = CreateThread(nullptr, 0, Run, this, 0, &m_id);
+        if (m_thread != nullptr)
+            WaitForSingleObject(m_ready, 20000);
+    }
+    ~SharedLoopThread()
+    {
+        if (m_thread != nullptr) {
+            PostThreadMessageA(m_id, WM_QUIT, 0, 0);
+            WaitForSingleObject(m_thread, 20000);
+            CloseHandle(m_thread);
+        }
+        CloseHandle(m_ready);
+    }
+    SharedLoopThread(const SharedLoopThread&) = delete;
+    SharedLoopThread& operator=(const SharedLoopThread&) = delete;
+
+    DWORD Id() const { return m_thread != nullptr ? m_id : 0; }
+    HWND Window() const { return m_window; }
+    // Ends the loop; true when the thread has ended within the time.
+    bool Quit(DWORD timeoutMs) const
+    {
+        PostThreadMessageA(m_id, WM_QUIT, 0, 0);
+        return WaitForSingleObject(m_thread, timeoutMs) == WAIT_OBJECT_0;
+    }
+
+private:
+    static DWORD WINAPI Run(void* param)
+    {
+        auto* self = static_cast<SharedLoopThread*>(param);
+        self->m_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetEvent(self->m_ready);
+        RunSharedMessageLoop();
+        DestroyWindow(self->m_window);
+        return 0;
+    }
+
+    HANDLE m_ready;
+    HANDLE m_thread = nullptr;
+    DWORD m_id = 0;
+    HWND m_window = nullptr;
+};
 
 // Pumps the test thread's messages until `done` or the time is up.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000)
@@ -353,6 +402,7 @@ protected:
         m_panel = std::make_unique<CProcessPanel>();
         m_panel->SetProcessSource(std::move(source));
         m_panel->SetWatchDelays(delays);
+        m_panel->SetWatchThread(m_watchThread);
         m_panel->SetAttentionWindow(m_host, AttentionMessage, 5);
         ASSERT_TRUE(m_panel->Create(m_host));
     }
@@ -417,7 +467,39 @@ protected:
         }};
     std::vector<WPARAM> m_attention;
     TempFolder m_folder;
+    DWORD m_watchThread = 0; // the watcher's own thread unless set
 };
+
+TEST_F(ProcessPanelTest, PassesRunOnASharedThreadThatGoesOnAnsweringItsWindow)
+{
+    HelperProcess hidden(false, m_folder / "hidden.exe", FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(hidden.Started());
+    SharedLoopThread shared;
+    ASSERT_NE(0u, shared.Id());
+    m_watchThread = shared.Id();
+    auto passThread = std::make_shared<LONG>(0);
+    const DWORD hiddenId = hidden.Id();
+    Create(std::make_shared<ScriptedProcesses>([=] {
+               InterlockedExchange(passThread.get(), static_cast<LONG>(GetCurrentThreadId()));
+               return std::vector<ProcessEntry>{{hiddenId, L"hidden.exe"}};
+           }),
+           {0, 1});
+    ASSERT_TRUE(PumpUntil([&] { return m_panel->WatchPassesSeen() >= 3; })) << m_panel->WatchPassesSeen() << " passes";
+    EXPECT_EQ(shared.Id(), static_cast<DWORD>(*passThread));
+    DWORD_PTR answer = 0;
+    EXPECT_NE(0, SendMessageTimeoutA(shared.Window(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
+        << "the shared thread stopped answering its window";
+    EXPECT_EQ(std::vector<std::string>{"Risky"}, Column(1));
+
+    // Stopped, the watcher makes no more passes, and the loop it rode on
+    // still ends at its quit message.
+    m_panel->StopWatch();
+    PumpUntil([] { return false; }, 200);
+    const unsigned stopped = m_panel->WatchPassesSeen();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(stopped, m_panel->WatchPassesSeen()) << "passes after the watch stopped";
+    EXPECT_TRUE(shared.Quit(5000));
+}
 
 TEST_F(ProcessPanelTest, WatcherListsEveryRowAndAsksForAttentionOnNewCounts)
 {
