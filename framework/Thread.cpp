@@ -44,7 +44,10 @@ void RunSharedMessageLoop()
                 return;
             DispatchMessageA(&msg);
         }
-        // Alertable: a queued call or a timer's routine ends the wait too.
-        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_ALERTABLE | MWMO_INPUTAVAILABLE);
+        // Alertable: a queued call or a timer's routine runs in the wait,
+        // which then goes on without asking for messages in between.
+        while (MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_ALERTABLE | MWMO_INPUTAVAILABLE) ==
+               WAIT_IO_COMPLETION) {
+        }
     }
 }

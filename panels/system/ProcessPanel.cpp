@@ -13,6 +13,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 bool ParseProcessWatchDelays(const std::string& text, ProcessWatchDelays* delays)
@@ -49,6 +51,8 @@ struct CProcessPanel::Watcher {
     // Remembers between passes, so that a pass judges only what is new.
     ProcessJudge judge;
     size_t previous = 0;
+    bool sent = false;
+    std::vector<ProcessRow> lastSent;
 };
 
 namespace {
@@ -161,7 +165,9 @@ void CALLBACK CProcessPanel::StartWatch(ULONG_PTR job)
     WatchShared& shared = *watcher->job->shared;
     watcher->timer = CreateWaitableTimerA(nullptr, FALSE, nullptr);
     const LARGE_INTEGER due = DueIn(watcher->job->delays.firstMs);
-    if (watcher->timer == nullptr || !SetWaitableTimer(watcher->timer, &due, 0, OnWatchTimer, watcher, FALSE)) {
+    // Periodic, so that a pass arms nothing; a period of 0 is armed anew after each pass.
+    const LONG period = static_cast<LONG>(std::min<DWORD>(watcher->job->delays.periodMs, LONG_MAX));
+    if (watcher->timer == nullptr || !SetWaitableTimer(watcher->timer, &due, period, OnWatchTimer, watcher, FALSE)) {
         if (watcher->timer != nullptr)
             CloseHandle(watcher->timer);
         delete watcher;
@@ -176,6 +182,7 @@ void CALLBACK CProcessPanel::EndWatch(ULONG_PTR param)
     const std::unique_ptr<std::shared_ptr<WatchShared>> shared(reinterpret_cast<std::shared_ptr<WatchShared>*>(param));
     Watcher* watcher = (*shared)->watcher;
     if (watcher != nullptr) {
+        // Also takes back the timer's routine if it is queued already.
         CancelWaitableTimer(watcher->timer);
         CloseHandle(watcher->timer);
         delete watcher;
@@ -191,16 +198,27 @@ void CALLBACK CProcessPanel::OnWatchTimer(void* param, DWORD, DWORD)
     // Stopped: the end queued after this pass's timer comes next.
     if (WaitForSingleObject(job.shared->stop, 0) != WAIT_TIMEOUT)
         return;
-    Batch batch{job.shared->NextPass(), watcher->judge.Pass(*job.source)};
-    const size_t count = batch.rows.size();
-    // The panel applies the rows on its own thread; a destroyed panel makes
-    // the call return at once.
-    SendMessageA(job.panel, WM_PROCESS_BATCH, 0, reinterpret_cast<LPARAM>(&batch));
+    const unsigned pass = job.shared->NextPass();
+    std::vector<ProcessRow> rows = watcher->judge.Pass(*job.source);
+    const size_t count = rows.size();
+    // Most passes find what the last one found: the panel's thread is not
+    // woken for them.
+    if (InterlockedExchange(&job.shared->rebuilt, 0) != 0 || !watcher->sent || rows != watcher->lastSent) {
+        Batch batch{pass, rows};
+        // The panel applies the rows on its own thread; a destroyed panel
+        // makes the call return at once.
+        SendMessageA(job.panel, WM_PROCESS_BATCH, 0, reinterpret_cast<LPARAM>(&batch));
+        watcher->lastSent = std::move(rows);
+        watcher->sent = true;
+    }
+    InterlockedIncrement(&job.shared->finished);
     if (ShouldBringForward(watcher->previous, count) && job.attention != nullptr)
         PostMessageA(job.attention, job.attentionMessage, job.attentionParam, 0);
     watcher->previous = count;
-    const LARGE_INTEGER due = DueIn(job.delays.periodMs);
-    SetWaitableTimer(watcher->timer, &due, 0, OnWatchTimer, watcher, FALSE);
+    if (job.delays.periodMs == 0) {
+        const LARGE_INTEGER now = DueIn(0);
+        SetWaitableTimer(watcher->timer, &now, 0, OnWatchTimer, watcher, FALSE);
+    }
 }
 
 UINT CProcessPanel::OwnWatchThread(void* job)
@@ -215,7 +233,6 @@ UINT CProcessPanel::OwnWatchThread(void* job)
 LRESULT CProcessPanel::OnProcessBatch(WPARAM, LPARAM batch)
 {
     Batch& pass = *reinterpret_cast<Batch*>(batch);
-    ++m_watchPassesSeen;
     ApplyRows(pass.pass, std::move(pass.rows));
     return 0;
 }
@@ -223,6 +240,8 @@ LRESULT CProcessPanel::OnProcessBatch(WPARAM, LPARAM batch)
 size_t CProcessPanel::RefreshProcessList()
 {
     const unsigned pass = m_watch != nullptr ? m_watch->NextPass() : m_appliedPass + 1;
+    if (m_watch != nullptr)
+        InterlockedExchange(&m_watch->rebuilt, 1);
     ApplyRows(pass, InspectProcesses(*m_source));
     return m_rows.size();
 }

@@ -50,8 +50,9 @@ public:
     void StopWatch();
 
     HWND ProcessList() const { return m_list; }
-    // Passes the watcher has finished (applied or dropped as late); for tests.
-    unsigned WatchPassesSeen() const { return m_watchPassesSeen; }
+    // Passes the watcher has finished (applied, dropped as late, or found
+    // unchanged and not sent); for tests.
+    unsigned WatchPassesSeen() const { return m_watch != nullptr ? static_cast<unsigned>(m_watch->finished) : 0; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -72,6 +73,10 @@ private:
         HANDLE stop;
         volatile LONG passes = 0;
         unsigned NextPass() { return static_cast<unsigned>(InterlockedIncrement(&passes)); }
+        volatile LONG finished = 0;
+        // Set by the panel when it rebuilt the list itself: the watcher's
+        // next pass is sent even if it found what the last one sent.
+        volatile LONG rebuilt = 0;
         // The watcher's thread's own: its running watcher, and whether it has ended.
         Watcher* watcher = nullptr;
         bool ended = false;
@@ -110,7 +115,6 @@ private:
     std::vector<ProcessRow> m_rows;
     unsigned m_appliedPass = 0;
     bool m_drawn = false; // the list and status line show m_rows
-    unsigned m_watchPassesSeen = 0;
     CStateTexts m_stateTexts;
 
     std::shared_ptr<const ProcessSource> m_source;

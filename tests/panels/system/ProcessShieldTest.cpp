@@ -690,6 +690,30 @@ TEST_F(ProcessPanelTest, APassBegunBeforeARebuildIsDropped)
     CloseHandle(release);
 }
 
+TEST_F(ProcessPanelTest, AfterARebuildTheWatchersUnchangedFindingIsShownAgain)
+{
+    HelperProcess hidden(false, m_folder / "hidden.exe", FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(hidden.Started());
+    const DWORD hiddenId = hidden.Id();
+    const DWORD uiThread = GetCurrentThreadId();
+    // The watcher always finds the hidden program; the panel's own rebuild
+    // finds nothing.
+    Create(std::make_shared<ScriptedProcesses>([=] {
+               if (GetCurrentThreadId() == uiThread)
+                   return std::vector<ProcessEntry>{};
+               return std::vector<ProcessEntry>{{hiddenId, L"hidden.exe"}};
+           }),
+           {0, 1});
+    ASSERT_TRUE(PumpUntil([&] { return m_panel->WatchPassesSeen() >= 2; })) << m_panel->WatchPassesSeen() << " passes";
+    EXPECT_EQ(std::vector<std::string>{"Risky"}, Column(1));
+    EXPECT_EQ(0u, m_panel->RefreshProcessList());
+    const unsigned rebuiltAt = m_panel->WatchPassesSeen();
+    EXPECT_TRUE(PumpUntil([&] { return m_panel->WatchPassesSeen() >= rebuiltAt + 3; }));
+    EXPECT_EQ(std::vector<std::string>{"Risky"}, Column(1)) << "the list kept the rebuild's finding";
+    EXPECT_EQ("Your computer is at risk!", Status());
+    m_panel->StopWatch();
+}
+
 TEST_F(ProcessPanelTest, ColumnsAndDeleteButton)
 {
     Create(std::make_shared<ChosenProcesses>(std::set<DWORD>{}));
