@@ -51,7 +51,7 @@ struct CProcessPanel::Watcher {
     // Remembers between passes, so that a pass judges only what is new.
     ProcessJudge judge;
     size_t previous = 0;
-    bool sent = false;
+    unsigned lastSentPass = 0; // 0 before the first
     std::vector<ProcessRow> lastSent;
 };
 
@@ -203,13 +203,14 @@ void CALLBACK CProcessPanel::OnWatchTimer(void* param, DWORD, DWORD)
     const size_t count = rows.size();
     // Most passes find what the last one found: the panel's thread is not
     // woken for them.
-    if (InterlockedExchange(&job.shared->rebuilt, 0) != 0 || !watcher->sent || rows != watcher->lastSent) {
+    const auto rebuilt = static_cast<unsigned>(InterlockedCompareExchange(&job.shared->rebuilt, 0, 0));
+    if (watcher->lastSentPass == 0 || rebuilt > watcher->lastSentPass || rows != watcher->lastSent) {
         Batch batch{pass, rows};
         // The panel applies the rows on its own thread; a destroyed panel
         // makes the call return at once.
         SendMessageA(job.panel, WM_PROCESS_BATCH, 0, reinterpret_cast<LPARAM>(&batch));
         watcher->lastSent = std::move(rows);
-        watcher->sent = true;
+        watcher->lastSentPass = pass;
     }
     InterlockedIncrement(&job.shared->finished);
     if (ShouldBringForward(watcher->previous, count) && job.attention != nullptr)
@@ -241,7 +242,7 @@ size_t CProcessPanel::RefreshProcessList()
 {
     const unsigned pass = m_watch != nullptr ? m_watch->NextPass() : m_appliedPass + 1;
     if (m_watch != nullptr)
-        InterlockedExchange(&m_watch->rebuilt, 1);
+        InterlockedExchange(&m_watch->rebuilt, static_cast<LONG>(pass));
     ApplyRows(pass, InspectProcesses(*m_source));
     return m_rows.size();
 }

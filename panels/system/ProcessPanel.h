@@ -74,8 +74,9 @@ private:
         volatile LONG passes = 0;
         unsigned NextPass() { return static_cast<unsigned>(InterlockedIncrement(&passes)); }
         volatile LONG finished = 0;
-        // Set by the panel when it rebuilt the list itself: the watcher's
-        // next pass is sent even if it found what the last one sent.
+        // The number of the panel's own last rebuild of the list: the
+        // watcher's next pass after it is sent even if it found what the
+        // last one sent (a pass begun before the rebuild is dropped).
         volatile LONG rebuilt = 0;
         // The watcher's thread's own: its running watcher, and whether it has ended.
         Watcher* watcher = nullptr;
