@@ -10,17 +10,11 @@
 
 namespace {
 
-struct Entry {
-    std::wstring name;
-    DWORD attributes;
-};
-
 bool EndsWithLnk(const std::wstring& name)
 {
     if (name.size() <= 4)
         return false;
-    const std::wstring tail = name.substr(name.size() - 4);
-    return CompareStringOrdinal(tail.c_str(), -1, L".lnk", -1, TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(name.c_str() + name.size() - 4, 4, L".lnk", 4, TRUE) == CSTR_EQUAL;
 }
 
 // COM for the shell's link object, started by the first shortcut to read:
@@ -49,16 +43,26 @@ private:
     bool m_started = false;
 };
 
-bool ListRoot(const std::wstring& root, std::vector<Entry>* entries)
+bool IsDotEntry(const wchar_t* name)
+{
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// The names go straight into the root the shortcut rule sees, the attributes
+// beside them: each name is copied once, however long the root.
+bool ListRoot(const std::wstring& root, StickRoot* stick, std::vector<DWORD>* attributes)
 {
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileExW((root + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            entries->push_back(Entry{name, found.dwFileAttributes});
+        if (IsDotEntry(found.cFileName))
+            continue;
+        stick->names.emplace_back(found.cFileName);
+        attributes->push_back(found.dwFileAttributes);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0)
+            stick->hiddenNames.push_back(stick->names.back());
     } while (FindNextFileW(find, &found));
     FindClose(find);
     return true;
@@ -68,33 +72,29 @@ bool ListRoot(const std::wstring& root, std::vector<Entry>* entries)
 
 bool JudgeStickRoot(const std::wstring& root, std::vector<RootThreat>* threats)
 {
-    std::vector<Entry> entries;
-    if (root.empty() || !ListRoot(root, &entries))
+    StickRoot stick;
+    std::vector<DWORD> attributes;
+    if (root.empty() || !ListRoot(root, &stick, &attributes))
         return false;
     const size_t first = threats->size();
     ComOnDemand com;
-    StickRoot stick;
     // A drive's root has a letter of its own; a folder given to the scanner
     // has none, and only relative paths lead into it.
     stick.driveLetter = root.size() == 3 && root[1] == L':' && root[2] == L'\\' ? root[0] : 0;
-    for (const Entry& entry : entries) {
-        stick.names.push_back(entry.name);
-        if ((entry.attributes & FILE_ATTRIBUTE_HIDDEN) != 0)
-            stick.hiddenNames.push_back(entry.name);
-    }
-    for (const Entry& entry : entries) {
-        const ExtensionCode code = ClassifyPathText(entry.name, entry.attributes);
-        if (IsRootThreat(code, entry.attributes)) {
-            threats->push_back(RootThreat{entry.name, false, {}});
+    for (size_t i = 0; i < stick.names.size(); ++i) {
+        const std::wstring& name = stick.names[i];
+        const ExtensionCode code = ClassifyPathText(name, attributes[i]);
+        if (IsRootThreat(code, attributes[i])) {
+            threats->push_back(RootThreat{name, false, {}});
             continue;
         }
         // Only a file whose name ends in ".lnk" is opened as a shortcut.
-        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !EndsWithLnk(entry.name))
+        if ((attributes[i] & FILE_ATTRIBUTE_DIRECTORY) != 0 || !EndsWithLnk(name))
             continue;
         com.Need();
-        const ShortcutFacts facts = ReadShortcutFacts(root + entry.name);
-        if (IsRootShortcutThreat(entry.name, facts, stick))
-            threats->push_back(RootThreat{entry.name, true, HiddenEntriesStoodFor(entry.name, facts, stick)});
+        const ShortcutFacts facts = ReadShortcutFacts(root + name);
+        if (IsRootShortcutThreat(name, facts, stick))
+            threats->push_back(RootThreat{name, true, HiddenEntriesStoodFor(name, facts, stick)});
     }
     // A hidden script a shortcut starts is no user's file to show again.
     for (size_t i = first; i < threats->size(); ++i) {
