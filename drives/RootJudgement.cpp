@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -17,31 +18,16 @@ bool EndsWithLnk(const std::wstring& name)
     return CompareStringOrdinal(name.c_str() + name.size() - 4, 4, L".lnk", 4, TRUE) == CSTR_EQUAL;
 }
 
-// COM for the shell's link object, started by the first shortcut to read:
-// most roots hold none, and starting COM costs more than listing a root.
-class ComOnDemand {
-public:
-    ComOnDemand() = default;
-    ~ComOnDemand()
-    {
-        if (m_started)
-            CoUninitialize();
-    }
-    ComOnDemand(const ComOnDemand&) = delete;
-    ComOnDemand& operator=(const ComOnDemand&) = delete;
-    void Need()
-    {
-        if (m_asked)
-            return;
-        m_asked = true;
-        // A thread that already has COM keeps it as it is (S_FALSE counts too).
-        m_started = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    }
-
-private:
-    bool m_asked = false;
-    bool m_started = false;
-};
+// COM for the shell's link object, started by the first shortcut a thread
+// reads and kept for the thread's life: most roots hold none, and ending COM
+// after each root made every later root with shortcuts start it again.
+// Asked each time, since the thread's owner may have ended it meanwhile.
+void NeedCom()
+{
+    // A thread that already has COM keeps it as it is, and ends it itself.
+    if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) == S_FALSE)
+        CoUninitialize();
+}
 
 bool IsDotEntry(const wchar_t* name)
 {
@@ -77,7 +63,7 @@ bool JudgeStickRoot(const std::wstring& root, std::vector<RootThreat>* threats)
     if (root.empty() || !ListRoot(root, &stick, &attributes))
         return false;
     const size_t first = threats->size();
-    ComOnDemand com;
+    std::unique_ptr<CShortcutReader> shortcuts;
     // A drive's root has a letter of its own; a folder given to the scanner
     // has none, and only relative paths lead into it.
     stick.driveLetter = root.size() == 3 && root[1] == L':' && root[2] == L'\\' ? root[0] : 0;
@@ -91,8 +77,11 @@ bool JudgeStickRoot(const std::wstring& root, std::vector<RootThreat>* threats)
         // Only a file whose name ends in ".lnk" is opened as a shortcut.
         if ((attributes[i] & FILE_ATTRIBUTE_DIRECTORY) != 0 || !EndsWithLnk(name))
             continue;
-        com.Need();
-        const ShortcutFacts facts = ReadShortcutFacts(root + name);
+        if (!shortcuts) {
+            NeedCom();
+            shortcuts.reset(new CShortcutReader);
+        }
+        const ShortcutFacts facts = shortcuts->Read(root + name);
         if (IsRootShortcutThreat(name, facts, stick))
             threats->push_back(RootThreat{name, true, HiddenEntriesStoodFor(name, facts, stick)});
     }
