@@ -386,7 +386,9 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
     ASSERT_TRUE(StartProgram(Installed("Plugwarden.exe"), "", InstallFolder, &program));
     CloseHandle(program.hThread);
     Process programEnder{program.hProcess};
-    ASSERT_NE(nullptr, WaitForWindow(program.dwProcessId, MainWindowTitle, false)) << "Plugwarden did not start";
+    const HWND main = WaitForWindow(program.dwProcessId, MainWindowTitle, false);
+    ASSERT_NE(nullptr, main) << "Plugwarden did not start";
+    ASSERT_TRUE(WaitUntilWindowAnswers(main, 20000)) << "Plugwarden's start-up did not end";
 
     // As Add/Remove Programs does: the registered command. It copies itself
     // away and starts the copy, which shows the window.
