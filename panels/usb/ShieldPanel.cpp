@@ -160,7 +160,9 @@ void CShieldPanel::InspectRoots(const std::vector<std::wstring>& roots)
                 m_hidingShortcuts.push_back(HidingShortcut{root, path, threat.stoodFor});
         }
     }
-    ShowRowCount(0);
+    // The caller emptied the list, which stands at its top: it need not
+    // work out where to scroll to.
+    ShowRowCount(LVSICF_NOSCROLL);
     ShowThreatCount(rowCount);
     // On only if no delete-all worker of an earlier list still runs.
     UpdateButtons();
