@@ -142,6 +142,11 @@ double Median(std::vector<double> times)
     return times[times.size() / 2];
 }
 
+double Fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
 // Each stage's time in every round, the stages run in turn in each round;
 // each stage's `prepare` runs untimed just before it.
 struct Stage {
@@ -227,6 +232,10 @@ int main()
                 bare * 1000, judge * 1000, inspect * 1000, Rounds);
     std::printf("InspectDrives/bare listing time ratio: %.2f (median of the rounds' ratios; target at most 1.3)\n",
                 ratio);
+    // The same from the medians above, and from each one's fastest round (the
+    // nearest to a quiet machine): a load that comes and goes shows as a gap.
+    std::printf("  the same from the medians: %.2f, from the fastest rounds: %.2f\n", inspect / bare,
+                Fastest(times[2]) / Fastest(times[0]));
     std::printf("root of %d files and %d shortcuts (entries listed: %d, threat rows: %d): bare listing %.3f ms, "
                 "InspectDrives %.3f ms, %.3f ms more for each shortcut (no target)\n",
                 LinkRootFiles, LinkRootShortcuts, linkRootListed, linkRootRows, linkRootBare * 1000,
