@@ -15,9 +15,8 @@ ShortcutFacts ReadShortcutFacts(const std::wstring& path);
 
 // The same for the shortcuts of one root, read one after another on the
 // thread that made the reader (with COM initialised): the shell's link object
-// is looked up once,
-// and each file still gets a link object of its own, so that nothing of one
-// shortcut is ever read as another's.
+// is looked up once, and each file still gets a link object of its own, so
+// that nothing of one shortcut is ever read as another's.
 class CShortcutReader {
 public:
     CShortcutReader();
