@@ -82,12 +82,16 @@ ExtensionCode ClassifyPathTextOf(const Char* path, size_t length, FileAttributes
     Char extension[ExtensionCopyLength + 1] = {};
     const size_t tail = length - dot;
     std::copy(path + dot, path + dot + (tail < ExtensionCopyLength ? tail : ExtensionCopyLength), extension);
+    // A character 0 in the copy ends it. Every name of a root is classified,
+    // so each candidate is compared in place, giving up at its first
+    // difference, rather than copied and measured first.
+    const size_t extensionLength = TextLength(extension, ExtensionCopyLength);
     for (int code = ExtExe; code <= ExtLast; ++code) {
         const char* candidate = Extensions[code - 1];
-        Char wanted[ExtensionCopyLength + 1] = {};
-        const size_t candidateLength = std::strlen(candidate);
-        std::copy(candidate, candidate + candidateLength, wanted);
-        if (SameTextNoCaseOf(extension, wanted, candidateLength))
+        size_t i = 0;
+        while (i < extensionLength && candidate[i] != '\0' && SameUnitNoCase(extension[i], Char(candidate[i])))
+            ++i;
+        if (i == extensionLength && candidate[i] == '\0')
             return static_cast<ExtensionCode>(code);
     }
     return ExtNone;

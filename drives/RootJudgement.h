@@ -18,6 +18,6 @@ struct RootThreat {
 // threats in listing order. False, with nothing appended, when the root cannot
 // be listed. The hidden entries a shortcut stood in for never include another
 // threat of the root. Shortcuts are read through the shell: COM is started on
-// the calling thread for the first one and ended on return, unless the thread
-// already had it.
+// the calling thread for the first one, unless the thread already has it, and
+// then stays started until the thread ends.
 bool JudgeStickRoot(const std::wstring& root, std::vector<RootThreat>* threats);

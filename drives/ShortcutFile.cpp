@@ -15,11 +15,17 @@ const int LongTextCount = 32768;
 
 class LinkObject {
 public:
-    LinkObject()
+    // Made by `factory`, or looked up afresh without one.
+    explicit LinkObject(IClassFactory* factory)
     {
-        if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                       reinterpret_cast<void**>(&m_link))) &&
-            FAILED(m_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&m_file))))
+        const HRESULT made =
+            factory != nullptr
+                ? factory->CreateInstance(nullptr, IID_IShellLinkW, reinterpret_cast<void**>(&m_link))
+                : CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&m_link));
+        if (FAILED(made))
+            m_link = nullptr;
+        if (m_link != nullptr && FAILED(m_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&m_file))))
             m_file = nullptr;
     }
     ~LinkObject()
@@ -71,12 +77,10 @@ bool IsPathText(const std::wstring& text)
     return true;
 }
 
-} // namespace
-
-ShortcutFacts ReadShortcutFacts(const std::wstring& path)
+ShortcutFacts ReadWith(IClassFactory* factory, const std::wstring& path)
 {
     ShortcutFacts facts;
-    LinkObject link;
+    LinkObject link(factory);
     if (!link.Load(path))
         return facts;
     std::vector<wchar_t> buffer(LongTextCount, L'\0');
@@ -120,4 +124,31 @@ ShortcutFacts ReadShortcutFacts(const std::wstring& path)
     }
     facts.read = ShortcutRead::Read;
     return facts;
+}
+
+} // namespace
+
+ShortcutFacts ReadShortcutFacts(const std::wstring& path)
+{
+    return ReadWith(nullptr, path);
+}
+
+CShortcutReader::CShortcutReader()
+{
+    // Each lookup of the link object is half a dozen registry reads, more
+    // than reading the shortcut's own file takes.
+    if (FAILED(CoGetClassObject(CLSID_ShellLink, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                reinterpret_cast<void**>(&m_factory))))
+        m_factory = nullptr;
+}
+
+CShortcutReader::~CShortcutReader()
+{
+    if (m_factory != nullptr)
+        m_factory->Release();
+}
+
+ShortcutFacts CShortcutReader::Read(const std::wstring& path) const
+{
+    return ReadWith(m_factory, path);
 }

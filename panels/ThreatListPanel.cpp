@@ -76,7 +76,7 @@ END_MESSAGE_TABLE()
 void CThreatListPanel::SetUpThreatList(int listId, int statusId, UINT pathHeader, UINT stateHeader)
 {
     m_list = GetDlgItem(listId);
-    m_statusId = statusId;
+    m_status = GetDlgItem(statusId);
     m_statusFont.Apply(*this, statusId);
     SetUpReportList(m_list, {{pathHeader, 600}, {stateHeader, 135}});
     RequeryNotifyFormat(m_list);
@@ -91,7 +91,8 @@ LRESULT CThreatListPanel::OnNotifyFormat(WPARAM from, LPARAM)
 
 void CThreatListPanel::ShowThreatCount(size_t count)
 {
-    SetItemText(m_statusId, ThreatSummaryText(static_cast<int>(count)));
+    // Held, not looked up: looking a control up asks the window server.
+    SetWindowTextA(m_status, ThreatSummaryText(static_cast<int>(count)).c_str());
 }
 
 void CThreatListPanel::InsertRow(size_t position, const std::wstring& path, UINT state)

@@ -97,7 +97,7 @@ private:
     void SetRowState(int row, UINT stateText);
 
     HWND m_list = nullptr;
-    int m_statusId = 0;
+    HWND m_status = nullptr;
     CStatusFont m_statusFont;
     // The rows the list shows; only the UI thread touches them.
     std::vector<ThreatRow> m_rows;

@@ -136,8 +136,10 @@ BOOL CPlugwardenDlg::OnInitDialog()
     SetPropA(*this, ApplicationName().c_str(), reinterpret_cast<HANDLE>(1));
     TheMainWindowHandle = *this;
     TheMainWindow = this;
-    // First of all: a keyboard that arrives from now on is seen.
+    // First of all: a keyboard that arrives from now on is seen, and so is
+    // the uninstaller's window, though the panels take a while to make.
     m_keyboardGuard.Start(*this, WM_UNKNOWN_KEYBOARD);
+    m_uninstallWatch.Start(*this, WM_UNINSTALLER_FOUND, LoadResString(IDS_UNINSTALL_TITLE));
 
     SendMessageA(*this, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
     SendMessageA(*this, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
@@ -174,8 +176,6 @@ BOOL CPlugwardenDlg::OnInitDialog()
     ChangeWindowMessageFilterEx(*this, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
     AddTrayIcon();
     ShowPanel(PanelInformation);
-
-    m_uninstallWatch.Start(*this, WM_UNINSTALLER_FOUND, LoadResString(IDS_UNINSTALL_TITLE));
 
     SnapshotFixedDrives();
     ReactToUsbDrives();

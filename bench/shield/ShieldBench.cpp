@@ -1,19 +1,30 @@
 // Inspecting a drive root against a bare listing of the same root, in one run.
 // The root holds 1000 entries, 100 of them threats (50 ".inf", 50 hidden ".exe").
+// The rounds of the listing and of the inspection take turns, so that a load
+// on the machine slows both alike. A second root with shortcuts shows what
+// reading them costs; it has no target.
+#include "drives/RootJudgement.h"
 #include "panels/usb/ShieldPanel.h"
 
 #include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char Root[] = "C:\\pwbench-shield\\";
+const char LinkRoot[] = "C:\\pwbench-shield-links\\";
 constexpr int Entries = 1000;
-constexpr int Rounds = 30;
+constexpr int LinkRootFiles = 200;
+constexpr int LinkRootShortcuts = 20;
+constexpr int Rounds = 41;
 
 void MakeRoot()
 {
@@ -36,19 +47,63 @@ void MakeRoot()
     }
 }
 
-void RemoveRoot()
+// Plain files, and shortcuts to a program with arguments, none of them a
+// threat: each shortcut is read and judged in full.
+// COM started on this thread with one link object made, and ended again.
+void StartComWithLinkObject()
+{
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return;
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))))
+        link->Release();
+    CoUninitialize();
+}
+
+bool MakeLinkRoot()
+{
+    CreateDirectoryA(LinkRoot, nullptr);
+    for (int i = 0; i < LinkRootFiles; ++i) {
+        const std::string path = LinkRoot + ("notes" + std::to_string(i) + ".txt");
+        CloseHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return false;
+    int made = 0;
+    for (int i = 0; i < LinkRootShortcuts; ++i) {
+        IShellLinkW* link = nullptr;
+        IPersistFile* file = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    reinterpret_cast<void**>(&link))))
+            break;
+        link->SetPath(L"C:\\windows\\notepad.exe");
+        link->SetArguments(L"C:\\windows\\win.ini");
+        const std::wstring path = L"C:\\pwbench-shield-links\\Editor " + std::to_wstring(i) + L".lnk";
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            made += SUCCEEDED(file->Save(path.c_str(), TRUE)) ? 1 : 0;
+            file->Release();
+        }
+        link->Release();
+    }
+    // The inspection starts COM itself, as on the program's own thread.
+    CoUninitialize();
+    return made == LinkRootShortcuts;
+}
+
+void RemoveRoot(const char* root)
 {
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((std::string(Root) + "*").c_str(), &entry);
+    HANDLE find = FindFirstFileA((std::string(root) + "*").c_str(), &entry);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            const std::string path = std::string(Root) + entry.cFileName;
+            const std::string path = std::string(root) + entry.cFileName;
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileA(path.c_str());
         } while (FindNextFileA(find, &entry));
         FindClose(find);
     }
-    RemoveDirectoryA(Root);
+    RemoveDirectoryA(root);
 }
 
 double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
@@ -58,11 +113,11 @@ double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-int BareListing()
+int BareListing(const char* root)
 {
     int count = 0;
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((std::string(Root) + "*.*").c_str(), &entry);
+    HANDLE find = FindFirstFileA((std::string(root) + "*.*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return 0;
     do
@@ -72,21 +127,53 @@ int BareListing()
     return count;
 }
 
-// Median time of `work`, with `prepare` run untimed before each round.
-template <class Prepare, class Work>
-double Median(Prepare prepare, Work work)
+double Time(const std::function<void()>& work)
 {
-    std::vector<double> times;
-    for (int round = 0; round < Rounds; ++round) {
-        prepare();
-        LARGE_INTEGER start, end;
-        QueryPerformanceCounter(&start);
-        work();
-        QueryPerformanceCounter(&end);
-        times.push_back(Seconds(start, end));
-    }
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    work();
+    QueryPerformanceCounter(&end);
+    return Seconds(start, end);
+}
+
+double Median(std::vector<double> times)
+{
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+double Fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+// Each stage's time in every round, the stages run in turn in each round;
+// each stage's `prepare` runs untimed just before it.
+struct Stage {
+    std::function<void()> prepare;
+    std::function<void()> work;
+};
+
+std::vector<std::vector<double>> RoundTimes(const std::vector<Stage>& stages)
+{
+    std::vector<std::vector<double>> times(stages.size());
+    for (int round = 0; round < Rounds; ++round) {
+        for (size_t i = 0; i < stages.size(); ++i) {
+            stages[i].prepare();
+            times[i].push_back(Time(stages[i].work));
+        }
+    }
+    return times;
+}
+
+// The median of each round's ratio: a round's inspection against the
+// listing of the same round, taken moments apart under the same load.
+double MedianRatio(const std::vector<double>& times, const std::vector<double>& baseline)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < times.size(); ++i)
+        ratios.push_back(times[i] / baseline[i]);
+    return Median(ratios);
 }
 
 } // namespace
@@ -95,8 +182,17 @@ int main()
 {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
-    RemoveRoot();
+    // What the first shortcut of a process costs on top, and any later one
+    // after COM was ended again.
+    const double firstComStart = Time(StartComWithLinkObject);
+    const double laterComStart = Time(StartComWithLinkObject);
+    RemoveRoot(Root);
+    RemoveRoot(LinkRoot);
     MakeRoot();
+    if (!MakeLinkRoot()) {
+        std::printf("cannot make the shortcuts\n");
+        return 1;
+    }
 
     HWND host = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
     CShieldPanel panel;
@@ -105,14 +201,46 @@ int main()
         return 1;
     }
     int listed = 0;
-    const double bare = Median([] {}, [&] { listed = BareListing(); });
+    int linkRootListed = 0;
+    int rows = 0;
+    int linkRootRows = 0;
+    const auto nothing = [] {};
     // The main window empties the list before each inspection; that is not timed.
-    const double inspect = Median([&] { panel.EmptyThreatList(); }, [&] { panel.InspectRoots({Root}); });
-    const int rows = ListView_GetItemCount(panel.ThreatList());
-    RemoveRoot();
+    const auto empty = [&] { panel.EmptyThreatList(); };
+    const std::wstring wideRoot(Root, Root + sizeof Root - 1);
+    const std::vector<std::vector<double>> times = RoundTimes({
+        {nothing, [&] { listed = BareListing(Root); }},
+        {nothing, [&] { std::vector<RootThreat> threats; JudgeStickRoot(wideRoot, &threats); }},
+        {empty, [&] { panel.InspectRoots({Root}); }},
+        {nothing, [&] { rows = ListView_GetItemCount(panel.ThreatList()); }},
+        {nothing, [&] { linkRootListed = BareListing(LinkRoot); }},
+        {empty, [&] { panel.InspectRoots({LinkRoot}); }},
+        {nothing, [&] { linkRootRows = ListView_GetItemCount(panel.ThreatList()); }},
+    });
+    const double bare = Median(times[0]);
+    const double judge = Median(times[1]);
+    const double inspect = Median(times[2]);
+    const double ratio = MedianRatio(times[2], times[0]);
+    const double linkRootBare = Median(times[4]);
+    const double linkRootInspect = Median(times[5]);
+    RemoveRoot(Root);
+    RemoveRoot(LinkRoot);
 
     std::printf("root entries listed: %d, threat rows: %d\n", listed, rows);
-    std::printf("bare listing: %.3f ms, InspectDrives: %.3f ms (median of %d)\n", bare * 1000, inspect * 1000, Rounds);
-    std::printf("InspectDrives/bare listing time ratio: %.2f (target at most 1.3)\n", inspect / bare);
-    return rows == 100 ? 0 : 1;
+    std::printf("bare listing: %.3f ms, judging the root alone: %.3f ms, InspectDrives: %.3f ms (medians of %d "
+                "rounds)\n",
+                bare * 1000, judge * 1000, inspect * 1000, Rounds);
+    std::printf("InspectDrives/bare listing time ratio: %.2f (median of the rounds' ratios; target at most 1.3)\n",
+                ratio);
+    // The same from the medians above, and from each one's fastest round (the
+    // nearest to a quiet machine): a load that comes and goes shows as a gap.
+    std::printf("  the same from the medians: %.2f, from the fastest rounds: %.2f\n", inspect / bare,
+                Fastest(times[2]) / Fastest(times[0]));
+    std::printf("root of %d files and %d shortcuts (entries listed: %d, threat rows: %d): bare listing %.3f ms, "
+                "InspectDrives %.3f ms, %.3f ms more for each shortcut (no target)\n",
+                LinkRootFiles, LinkRootShortcuts, linkRootListed, linkRootRows, linkRootBare * 1000,
+                linkRootInspect * 1000, (linkRootInspect - linkRootBare) * 1000 / LinkRootShortcuts);
+    std::printf("starting COM with one link object: %.3f ms the first time in the process, %.3f ms again\n",
+                firstComStart * 1000, laterComStart * 1000);
+    return rows == 100 && linkRootRows == 0 ? 0 : 1;
 }

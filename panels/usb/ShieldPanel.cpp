@@ -145,7 +145,9 @@ void CShieldPanel::InspectRoots(const std::vector<std::string>& roots)
 
 void CShieldPanel::InspectRoots(const std::vector<std::wstring>& roots)
 {
-    EnableButtons(false);
+    // The buttons are not turned off while the roots are judged: this thread
+    // handles no click and draws nothing until it returns, and turning them
+    // off and on again is time the user would wait for nothing.
     size_t rowCount = 0;
     for (const std::wstring& root : roots) {
         std::vector<RootThreat> threats;
@@ -158,9 +160,11 @@ void CShieldPanel::InspectRoots(const std::vector<std::wstring>& roots)
                 m_hidingShortcuts.push_back(HidingShortcut{root, path, threat.stoodFor});
         }
     }
-    ShowRowCount(0);
+    // The caller emptied the list, which stands at its top: it need not
+    // work out where to scroll to.
+    ShowRowCount(LVSICF_NOSCROLL);
     ShowThreatCount(rowCount);
-    // On again only if no delete-all worker of an earlier list still runs.
+    // On only if no delete-all worker of an earlier list still runs.
     UpdateButtons();
 }
 

@@ -11,6 +11,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,61 @@ TEST(ReadShortcutFacts, WhatTheShortcutStartsOrWhyItCannotBeTold)
     EXPECT_EQ(ShortcutRead::Unreadable, ReadShortcutFacts(root + L"missing.lnk").read);
 }
 
+// One reader for a root's shortcuts reads each as if it were read alone:
+// nothing of one shortcut (its arguments, its IDList) is carried into the
+// next, whatever the order of kinds.
+TEST(CShortcutReader, EachShortcutAsIfReadAlone)
+{
+    ComScope com;
+    TempFolder folder;
+    const std::wstring root = WideFromAnsi(folder.Path());
+    PIDLIST_ABSOLUTE cmd = ILCreateFromPathW(SystemProgram(L"cmd.exe").c_str());
+    ASSERT_NE(nullptr, cmd);
+    ASSERT_TRUE(SaveShortcut(root + L"1 cmd.lnk", L"", L"/c start x.vbe", cmd));
+    ILFree(cmd);
+    ASSERT_TRUE(SaveShortcut(root + L"2 notepad.lnk", SystemProgram(L"notepad.exe"), L""));
+    PIDLIST_ABSOLUTE panel = ControlPanelIdList();
+    ASSERT_NE(nullptr, panel);
+    ASSERT_TRUE(SaveShortcut(root + L"3 panel.lnk", L"", L"", panel));
+    CoTaskMemFree(panel);
+    ASSERT_TRUE(SaveShortcut(root + L"4 long.lnk", L"C:\\" + std::wstring(300, L'd') + L"\\tool.exe", std::wstring(2000, L'a')));
+    ASSERT_TRUE(SaveShortcut(root + L"5 other.lnk", L"F:\\x.vbe", L"Photos"));
+    ASSERT_TRUE(WriteTestFile(folder / "6 broken.lnk", std::string("L\0\0\0garbage", 11)));
+    ASSERT_TRUE(SaveShortcut(root + L"7 letter.lnk", L"C:\\users\\Public\\letter.txt", L""));
+
+    struct Expected {
+        const wchar_t* name;
+        ShortcutRead read;
+        const wchar_t* arguments;
+    };
+    // The long one is read whole or refused, as each link object can.
+    const Expected expected[] = {
+        {L"1 cmd.lnk", ShortcutRead::Read, L"/c start x.vbe"},
+        {L"2 notepad.lnk", ShortcutRead::Read, L""},
+        {L"3 panel.lnk", ShortcutRead::NotAFileSystemTarget, L""},
+        {L"4 long.lnk", ShortcutRead::TooLong, nullptr},
+        {L"5 other.lnk", ShortcutRead::Read, L"Photos"},
+        {L"6 broken.lnk", ShortcutRead::Unreadable, L""},
+        {L"2 notepad.lnk", ShortcutRead::Read, L""},
+        {L"missing.lnk", ShortcutRead::Unreadable, L""},
+        {L"7 letter.lnk", ShortcutRead::Read, L""},
+    };
+    const CShortcutReader reader;
+    for (const Expected& e : expected) {
+        const std::string label(e.name, e.name + std::wcslen(e.name));
+        const ShortcutFacts facts = reader.Read(root + e.name);
+        const ShortcutFacts alone = ReadShortcutFacts(root + e.name);
+        EXPECT_EQ(alone.read, facts.read) << label;
+        EXPECT_EQ(alone.target, facts.target) << label;
+        EXPECT_EQ(alone.arguments, facts.arguments) << label;
+        if (e.arguments != nullptr) {
+            EXPECT_EQ(e.read, facts.read) << label;
+            EXPECT_EQ(e.arguments, facts.arguments) << label;
+        }
+        EXPECT_EQ(facts.read == ShortcutRead::Read, !facts.target.empty()) << label;
+    }
+}
+
 // A stick's root with the worm's shortcuts beside ordinary ones: the threats
 // are the worm's, and the hidden folder is what recovery would show again.
 TEST(JudgeStickRoot, WormShortcutsFailClosedOrdinaryOnesStay)
@@ -138,6 +194,92 @@ TEST(JudgeStickRoot, WormShortcutsFailClosedOrdinaryOnesStay)
     std::vector<RootThreat> none;
     EXPECT_FALSE(JudgeStickRoot(root + L"no such folder\\", &none));
     EXPECT_TRUE(none.empty());
+}
+
+// How the thread stands with COM when it judges a root.
+enum class ThreadCom {
+    None,          // never started
+    Apartment,     // started by the thread's owner and kept
+    Multithreaded, // the same in the other model
+    EndedBefore,   // started by the owner, one root judged, ended by the owner
+};
+
+struct ComCase {
+    const char* name;
+    ThreadCom before;
+    bool comAfter; // whether the thread has COM once its owner ended its own
+};
+
+struct JudgementOnThread {
+    std::wstring root;
+    ThreadCom before;
+    std::vector<std::wstring> names; // the threats found, in order
+    std::vector<std::wstring> stoodFor;
+    bool comAfter = false;
+};
+
+bool ThreadHasCom()
+{
+    const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(result))
+        CoUninitialize();
+    return result != S_OK;
+}
+
+DWORD WINAPI JudgeOnThread(void* param)
+{
+    JudgementOnThread& run = *static_cast<JudgementOnThread*>(param);
+    const bool ownCom = run.before != ThreadCom::None;
+    if (ownCom)
+        CoInitializeEx(nullptr, run.before == ThreadCom::Multithreaded ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED);
+    std::vector<RootThreat> threats;
+    if (run.before == ThreadCom::EndedBefore) {
+        JudgeStickRoot(run.root, &threats);
+        CoUninitialize();
+        threats.clear();
+    }
+    JudgeStickRoot(run.root, &threats);
+    for (const RootThreat& threat : threats) {
+        run.names.push_back(threat.name);
+        run.stoodFor.insert(run.stoodFor.end(), threat.stoodFor.begin(), threat.stoodFor.end());
+    }
+    if (ownCom && run.before != ThreadCom::EndedBefore)
+        CoUninitialize();
+    run.comAfter = ThreadHasCom();
+    return 0;
+}
+
+// Shortcuts are read on whatever thread judges the root, whatever COM it has
+// or had; COM the judgement starts stays for the thread's later roots, and
+// the owner's own COM is never held beyond its end. A shortcut that could not
+// be read would be listed (fail closed): the ordinary one shows that.
+TEST(JudgeStickRoot, ReadsShortcutsWhateverComTheThreadHas)
+{
+    TempFolder folder;
+    const std::wstring root = WideFromAnsi(folder.Path());
+    ASSERT_TRUE(CreateDirectoryW((root + L"Photos").c_str(), nullptr));
+    ASSERT_TRUE(SetFileAttributesW((root + L"Photos").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(SaveShortcut(root + L"Photos.lnk", SystemProgram(L"explorer.exe"), L"Photos"));
+    ASSERT_TRUE(SaveShortcut(root + L"Notepad.lnk", SystemProgram(L"notepad.exe"), L""));
+
+    const ComCase cases[] = {
+        {"no COM", ThreadCom::None, true},
+        {"its own apartment", ThreadCom::Apartment, false},
+        {"its own multithreaded COM", ThreadCom::Multithreaded, false},
+        {"COM ended after an earlier root", ThreadCom::EndedBefore, true},
+    };
+    for (const ComCase& c : cases) {
+        JudgementOnThread run;
+        run.root = root;
+        run.before = c.before;
+        HANDLE thread = CreateThread(nullptr, 0, JudgeOnThread, &run, 0, nullptr);
+        ASSERT_NE(nullptr, thread) << c.name;
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 30000)) << c.name;
+        CloseHandle(thread);
+        EXPECT_EQ(std::vector<std::wstring>{L"Photos.lnk"}, run.names) << c.name;
+        EXPECT_EQ(std::vector<std::wstring>{L"Photos"}, run.stoodFor) << c.name;
+        EXPECT_EQ(c.comAfter, run.comAfter) << c.name;
+    }
 }
 
 } // namespace

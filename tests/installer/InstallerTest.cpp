@@ -14,6 +14,7 @@
 #include <taskschd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ const char UninstallTitle[] = "Thumbfort Uninstall";
 const char MainWindowTitle[] = "Thumbfort - tarnwick";
 const wchar_t TaskName[] = L"Thumbfort";
 const char QuarantineQuestion[] = "Delete the quarantine folder too?";
+// The title line of the installer's page header.
+constexpr int UninstallHeaderControl = 1037;
 
 std::string InstallerPath()
 {
@@ -36,6 +39,22 @@ std::string InstallerPath()
 std::string Installed(const char* name) { return std::string(InstallFolder) + name; }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The names in a folder, for a message that says what was left behind.
+std::string Contents(const std::string& folder)
+{
+    std::string names;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return "(cannot be listed)";
+    do {
+        if (strcmp(entry.cFileName, ".") != 0 && strcmp(entry.cFileName, "..") != 0)
+            names += std::string(" ") + entry.cFileName;
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return names.empty() ? "(empty)" : names;
+}
 
 // The machine a program's PE header names; 0 when it cannot be read.
 WORD ProgramMachine(const std::string& program)
@@ -219,6 +238,18 @@ HWND WaitForButton(HWND window, const std::string& text, DWORD timeoutMs = 30000
     return ready ? button : nullptr;
 }
 
+// The uninstaller's Close button once the removal has ended. The page
+// switch shows it enabled for a moment before the removal starts and
+// disables it; the progress page's header comes after that.
+HWND WaitForCloseButton(HWND window)
+{
+    const HWND header = GetDlgItem(window, UninstallHeaderControl);
+    HWND button = nullptr;
+    WaitUntil([&] { return WindowText(header) == "Uninstalling" && (button = WaitForButton(window, "&Close", 0)); },
+              30000);
+    return button;
+}
+
 // Ends a process a failed check left running, so that the next test finds none.
 struct Process {
     HANDLE handle = nullptr;
@@ -355,7 +386,9 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
     ASSERT_TRUE(StartProgram(Installed("Plugwarden.exe"), "", InstallFolder, &program));
     CloseHandle(program.hThread);
     Process programEnder{program.hProcess};
-    ASSERT_NE(nullptr, WaitForWindow(program.dwProcessId, MainWindowTitle, false)) << "Plugwarden did not start";
+    const HWND main = WaitForWindow(program.dwProcessId, MainWindowTitle, false);
+    ASSERT_NE(nullptr, main) << "Plugwarden did not start";
+    ASSERT_TRUE(WaitUntilWindowAnswers(main, 20000)) << "Plugwarden's start-up did not end";
 
     // As Add/Remove Programs does: the registered command. It copies itself
     // away and starts the copy, which shows the window.
@@ -389,7 +422,7 @@ TEST_F(InstallerTest, UninstallerQuitsTheProgramAndKeepsTheQuarantine)
     PostMessageA(quitNotice, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 15000)) << "Plugwarden did not quit";
 
-    HWND finish = WaitForButton(window, "&Close");
+    HWND finish = WaitForCloseButton(window);
     ASSERT_NE(nullptr, finish) << "completed page";
     EXPECT_EQ(UninstallTitle, WindowText(window)) << "completed page";
     PostMessageA(finish, BM_CLICK, 0, 0);
@@ -442,12 +475,12 @@ TEST_F(InstallerTest, QuarantineGoesOnlyWithTheUsersYes)
     HWND question = WaitForWindow(uninstallerId, QuarantineQuestion, true);
     ASSERT_NE(nullptr, question);
     PostMessageA(question, WM_COMMAND, IDYES, 0);
-    HWND finish = WaitForButton(window, "&Close");
+    HWND finish = WaitForCloseButton(window);
     ASSERT_NE(nullptr, finish);
     PostMessageA(finish, BM_CLICK, 0, 0);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(uninstaller.handle, 15000));
     EXPECT_FALSE(Exists(Installed("quarantine")));
-    EXPECT_FALSE(Exists(InstallFolder)) << "the program folder is left behind";
+    EXPECT_FALSE(Exists(InstallFolder)) << "the program folder is left behind:" << Contents(InstallFolder);
 }
 
 // Moves the task scheduler's command away for one test, and back.

@@ -40,7 +40,10 @@ bool WriteTestFile(const std::string& path, const std::string& content, DWORD at
 
 bool ReadTestFile(const std::string& path, std::string* content)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    // Shares everything: a test that reads a file while the program under
+    // test appends to it must never make the program's open fail.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     content->clear();

@@ -44,6 +44,12 @@ bool StartProgram(const std::string& exe, const std::string& arguments, const ch
     return true;
 }
 
+bool WaitUntilWindowAnswers(HWND window, DWORD timeoutMs)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
+}
+
 bool StartAndWaitUntilHidden(const std::string& exe, const char* folder, const char* title, DWORD timeoutMs,
                              PROCESS_INFORMATION* process, HWND* window, const std::function<bool()>& ready)
 {
@@ -51,8 +57,12 @@ bool StartAndWaitUntilHidden(const std::string& exe, const char* folder, const c
         return false;
     return WaitUntil(
         [&] {
-            if (*window == nullptr)
+            if (*window == nullptr) {
                 *window = FindWindowOf(process->dwProcessId, title);
+                // Hidden before its start-up shows it is not yet hidden after it.
+                if (*window != nullptr && !WaitUntilWindowAnswers(*window, timeoutMs))
+                    return false;
+            }
             return *window != nullptr && !IsWindowVisible(*window) && (!ready || ready());
         },
         timeoutMs);

@@ -26,6 +26,11 @@ bool StartProgram(const std::string& exe, const std::string& arguments, const ch
 bool StartAndWaitUntilHidden(const std::string& exe, const char* folder, const char* title, DWORD timeoutMs,
                              PROCESS_INFORMATION* process, HWND* window, const std::function<bool()>& ready = nullptr);
 
+// Waits until the thread of `window` has handled a message sent to it: a
+// dialog found by its title may still be in its start-up code, which sends
+// nothing on before it returns or waits in a message box. False on timeout.
+bool WaitUntilWindowAnswers(HWND window, DWORD timeoutMs);
+
 // The whole of `path` as it is now, while a program may be writing it;
 // empty when it cannot be opened.
 std::string ReadWholeFile(const std::string& path);
