@@ -161,10 +161,9 @@ BOOL CPlugwardenDlg::OnInitDialog()
     if (settings != nullptr)
         RegCloseKey(settings);
     m_processPanel.SetAttentionWindow(*this, WM_BRING_FORWARD, PanelProcess);
-    // No thread of its own for the process watcher: its passes are short
-    // once the first is done, and an arrival that comes during one is
-    // judged as soon as it ends.
-    m_processPanel.SetWatchThread(m_keyboardGuard.ThreadId());
+    // The process watcher keeps a thread of its own rather than riding on the
+    // keyboard guard's: a keyboard that arrives during a pass (the first one
+    // reads every program) must not wait for it to be locked out.
     m_repairPanel.SetAttentionWindow(*this, WM_BRING_FORWARD, PanelRepair);
     for (CDialog* panel : creationOrder)
         panel->Create(*this);
