@@ -10,6 +10,7 @@
 // the busy figure is also given as a ratio to the idle one.
 //
 //   keyboard_bench [rounds [stick-entries]]   (defaults 30 and 3000)
+#include "bench/support/Timing.h"
 #include "support/Programs.h"
 
 #include <windows.h>
@@ -51,14 +52,6 @@ long long Counter()
 double Milliseconds(long long from, long long to)
 {
     return static_cast<double>(to - from) * 1000.0 / Frequency();
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The counter of the last lock the stand-in noted, 0 when there is none.

@@ -3,6 +3,7 @@
 // (copies of this program, started with "idle": without version
 // information, so each is judged all the way to the system-folder search);
 // and the watcher's pass when no process is new against a full pass.
+#include "bench/support/Timing.h"
 #include "panels/system/ProcessVerdicts.h"
 
 #include <tlhelp32.h>
@@ -18,13 +19,6 @@ namespace {
 
 constexpr int Idlers = 200;
 constexpr int Rounds = 11;
-
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
-{
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 bool ModulesListed(DWORD id)
 {
@@ -51,21 +45,6 @@ size_t BareWalk()
         listed += ModulesListed(entry.th32ProcessID) ? 1 : 0;
     CloseHandle(snapshot);
     return listed;
-}
-
-double Time(const std::function<void()>& work)
-{
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    work();
-    QueryPerformanceCounter(&end);
-    return Seconds(start, end);
-}
-
-double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 } // namespace

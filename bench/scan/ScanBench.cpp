@@ -2,6 +2,7 @@
 // files in 5,000 folders, every tenth a threat by the deep-scan rule. Then
 // how long Stop takes to end the scan's thread, and whether Delete all of
 // files that share one name takes time in proportion to their number.
+#include "bench/support/Timing.h"
 #include "drives/DriveWalk.h"
 #include "framework/MessageBox.h"
 #include "framework/Strings.h"
@@ -39,12 +40,6 @@ double Now()
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart) / frequency;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 bool MakeFile(const std::string& path)

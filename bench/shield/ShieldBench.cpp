@@ -3,6 +3,7 @@
 // The rounds of the listing and of the inspection take turns, so that a load
 // on the machine slows both alike. A second root with shortcuts shows what
 // reading them costs; it has no target.
+#include "bench/support/Timing.h"
 #include "drives/RootJudgement.h"
 #include "panels/usb/ShieldPanel.h"
 
@@ -106,13 +107,6 @@ void RemoveRoot(const char* root)
     RemoveDirectoryA(root);
 }
 
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
-{
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 int BareListing(const char* root)
 {
     int count = 0;
@@ -125,21 +119,6 @@ int BareListing(const char* root)
     while (FindNextFileA(find, &entry));
     FindClose(find);
     return count;
-}
-
-double Time(const std::function<void()>& work)
-{
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    work();
-    QueryPerformanceCounter(&end);
-    return Seconds(start, end);
-}
-
-double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 double Fastest(const std::vector<double>& times)
